@@ -1,0 +1,25 @@
+#include "RapportRatios.h"
+
+#include <benchmark/benchmark.h>
+
+int main (int argc, char** argv)
+{
+   #if defined (__x86_64__)
+    std::string jeu = "x86-64";
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx2")) jeu += " avx2";
+    if (__builtin_cpu_supports ("fma")) jeu += " fma";
+    if (__builtin_cpu_supports ("avx512f")) jeu += " avx512f";
+    benchmark::AddCustomContext ("jeu_instructions", jeu);
+   #endif
+
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    RapportRatios rapport;
+    benchmark::RunSpecifiedBenchmarks (&rapport);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,26 @@
+# The plug-in's own code: processor, editor, link member, Auto controller.
+#
+# The sources are listed once, in an INTERFACE target, and compiled twice: in
+# the plug-in against its own copy of JUCE, and in orvanel_application against
+# orvanel_juce for the tests and the tools.
+
+add_library (orvanel_sources_application INTERFACE)
+
+target_sources (orvanel_sources_application INTERFACE
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/OrvanelProcessor.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Parametres.cpp)
+
+target_include_directories (orvanel_sources_application INTERFACE
+    ${CMAKE_CURRENT_SOURCE_DIR}/source)
+
+add_library (orvanel_application STATIC)
+
+target_link_libraries (orvanel_application
+    PRIVATE
+        orvanel_sources_application
+        orvanel_avertissements
+    PUBLIC
+        orvanel_signal
+        orvanel_juce)
+
+target_include_directories (orvanel_application PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)

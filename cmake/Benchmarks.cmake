@@ -1,0 +1,8 @@
+# Google Benchmark programs: each compares variants side by side in one run
+# and ends with their ratios to the baseline.
+
+add_executable (orvanel_bench
+    bench/main.cpp
+    bench/RapportRatios.cpp
+    bench/MoteurBench.cpp)
+target_link_libraries (orvanel_bench PRIVATE orvanel_application orvanel_reference benchmark::benchmark orvanel_avertissements)

@@ -1,0 +1,348 @@
+#include "Moteur.h"
+#include "NoyauArbres.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined (__GNUC__) || defined (__clang__)
+ #define ORVANEL_EN_LIGNE_MOTEUR inline __attribute__ ((always_inline))
+#else
+ #define ORVANEL_EN_LIGNE_MOTEUR inline
+#endif
+
+namespace orvanel
+{
+namespace
+{
+    constexpr double FREQUENCES_DEPART[3] { 120.0, 800.0, 5000.0 };
+
+    double premierPas (double tau, double pas, double fs) { return 1.0 - std::exp (-pas / (tau * fs)); }
+}
+
+//==============================================================================
+struct Moteur::Melangeur
+{
+    using Fonction = void (*) (Moteur&, float*, float*, int, const float*, float, int&);
+
+    /** Mixes a segment whose bands are in `bandes`: band energies, gain and
+        fade smoothing, the rebuilt left and right, output measurements and the
+        display ring.
+
+        Each run of BLOC samples takes three passes, so that the one without a
+        recurrence vectorises across samples: the smoothers (sample by
+        sample), the mix (independent per sample), then the output
+        measurements. The runs are short enough for the processor to overlap
+        the smoothers of one run with the measurements of the previous one;
+        the smoothed values live in locals, so they stay in registers. */
+    static ORVANEL_EN_LIGNE_MOTEUR void melanger (Moteur& m, float* gauche, float* droite, int nombre,
+                                                  const float* cibles, float activite, int& point)
+    {
+        constexpr int BLOC = 16;
+        const double coefEnergie = m.coefEnergie;
+        const float coefGain = m.coefGain, pasMelange = m.pasMelange;
+
+        double energieMilieu[4], energieCote[4];
+        float gains[4];
+        std::copy (std::begin (m.energieMilieu), std::end (m.energieMilieu), energieMilieu);
+        std::copy (std::begin (m.energieCote), std::end (m.energieCote), energieCote);
+        std::copy (std::begin (m.gains), std::end (m.gains), gains);
+        float melange = m.melange;
+        double sortieG = m.energieSortie[0], sortieD = m.energieSortie[1], produit = m.produitSortie;
+        int k = point;
+
+        for (int debut = 0; debut < nombre; debut += BLOC)
+        {
+            const int fin = std::min (debut + BLOC, nombre);
+            float gainsLisses[BLOC][4];
+            float melanges[BLOC];
+
+            for (int i = debut; i < fin; ++i)
+            {
+                const double* b = m.bandes[i];
+
+                for (int j = 0; j < 4; ++j)
+                {
+                    energieMilieu[j] += (b[j] * b[j] - energieMilieu[j]) * coefEnergie;
+                    energieCote[j] += (b[4 + j] * b[4 + j] - energieCote[j]) * coefEnergie;
+                }
+
+                for (int j = 0; j < 4; ++j)
+                {
+                    gains[j] += (cibles[j] - gains[j]) * coefGain;
+                    gainsLisses[i - debut][j] = gains[j];
+                }
+
+                melange = activite > melange ? std::min (melange + pasMelange, activite)
+                                             : std::max (melange - pasMelange, activite);
+                melanges[i - debut] = melange;
+            }
+
+            for (int i = debut; i < fin; ++i)
+            {
+                const double* b = m.bandes[i];
+                const float* g = gainsLisses[i - debut];
+                const float fondu = melanges[i - debut];
+                const float xG = gauche[i], xD = droite[i];
+
+                const double milieu = b[0] + b[1] + b[2] + b[3];
+                const double cote = g[0] * b[4] + g[1] * b[5] + g[2] * b[6] + g[3] * b[7];
+                const float yG = (float) (xG + fondu * (milieu + cote - xG));
+                const float yD = (float) (xD + fondu * (milieu - cote - xD));
+
+                // At the dry end the input passes untouched, bit for bit.
+                gauche[i] = fondu > 0.0f ? yG : xG;
+                droite[i] = fondu > 0.0f ? yD : xD;
+            }
+
+            for (int i = debut; i < fin; ++i)
+            {
+                const float yG = gauche[i], yD = droite[i];
+                sortieG += ((double) yG * yG - sortieG) * coefEnergie;
+                sortieD += ((double) yD * yD - sortieD) * coefEnergie;
+                produit += ((double) yG * yD - produit) * coefEnergie;
+
+                k = (k + 1) & (TAILLE_POINTS - 1);
+                m.pointsGauche[(size_t) k].store (yG, std::memory_order_relaxed);
+                m.pointsDroite[(size_t) k].store (yD, std::memory_order_relaxed);
+            }
+        }
+
+        std::copy (std::begin (energieMilieu), std::end (energieMilieu), m.energieMilieu);
+        std::copy (std::begin (energieCote), std::end (energieCote), m.energieCote);
+        std::copy (std::begin (gains), std::end (gains), m.gains);
+        m.melange = melange;
+        m.energieSortie[0] = sortieG;
+        m.energieSortie[1] = sortieD;
+        m.produitSortie = produit;
+        point = k;
+    }
+
+    static void portable (Moteur& m, float* g, float* d, int n, const float* c, float a, int& p)
+    {
+        melanger (m, g, d, n, c, a, p);
+    }
+
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    __attribute__ ((target ("avx2")))
+    static void avx2 (Moteur& m, float* g, float* d, int n, const float* c, float a, int& p)
+    {
+        melanger (m, g, d, n, c, a, p);
+    }
+
+    __attribute__ ((target ("avx512f,avx512vl,avx512dq")))
+    static void avx512 (Moteur& m, float* g, float* d, int n, const float* c, float a, int& p)
+    {
+        melanger (m, g, d, n, c, a, p);
+    }
+   #endif
+
+    static Fonction choisir()
+    {
+       #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+        __builtin_cpu_init();
+
+        if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512dq"))
+            return avx512;
+
+        if (__builtin_cpu_supports ("avx2"))
+            return avx2;
+       #endif
+
+        return portable;
+    }
+
+    static inline const Fonction choisie = choisir();
+};
+
+//==============================================================================
+float Moteur::gainCote (float elargir, float mono) noexcept
+{
+    const float large = elargir < 0.0f ? 1.0f : 1.0f + std::min (elargir, 100.0f) / 100.0f;
+    const float etroit = mono < 0.0f ? 1.0f : 1.0f - std::min (mono, 100.0f) / 100.0f;
+    return etroit * large;
+}
+
+std::array<float, 3> Moteur::frequencesCibles (const float* coupes) noexcept
+{
+    std::array<float, 3> f { coupes[0], coupes[1], coupes[2] };
+    std::sort (f.begin(), f.end());
+
+    for (auto& v : f)
+        v = std::clamp (v, 30.0f, 16000.0f);
+
+    f[1] = std::max (f[1], 1.5f * f[0]);
+    f[2] = std::max (f[2], 1.5f * f[1]);
+    f[2] = std::min (f[2], 16000.0f);
+    f[1] = std::min (f[1], f[2] / 1.5f);
+    f[0] = std::min (f[0], f[1] / 1.5f);
+    return f;
+}
+
+//==============================================================================
+void Moteur::preparer (double sampleRate) noexcept
+{
+    echantillonnage = sampleRate > 1000.0 ? sampleRate : 48000.0;
+    const double fs = echantillonnage;
+
+    coefGain = (float) premierPas (0.02, 1.0, fs);
+    coefFrequence = (float) premierPas (0.05, TAILLE_TRONCON, fs);
+    pasMelange = (float) (1.0 / (0.02 * fs));
+    coefEnergie = premierPas (0.3, 1.0, fs);
+
+    std::copy (std::begin (FREQUENCES_DEPART), std::end (FREQUENCES_DEPART), frequencesActives);
+    std::copy (std::begin (FREQUENCES_DEPART), std::end (FREQUENCES_DEPART), frequencesLissees);
+    arbreMilieu.regler (frequencesActives, fs);
+    arbreCote.regler (frequencesActives, fs);
+
+    remettreAZero();
+
+    for (auto& l : largeurs)
+        l.store (0.0f, std::memory_order_relaxed);
+
+    for (auto& n : niveaux)
+        n.store (-100.0f, std::memory_order_relaxed);
+
+    correlation.store (1.0f, std::memory_order_relaxed);
+    dernierPoint.store (0, std::memory_order_release);
+}
+
+void Moteur::remettreAZero() noexcept
+{
+    arbreMilieu.effacer();
+    arbreCote.effacer();
+    std::fill (std::begin (gains), std::end (gains), 1.0f);
+    melange = 0.0f;
+    std::fill (std::begin (energieSortie), std::end (energieSortie), 0.0);
+    produitSortie = 0.0;
+    std::fill (std::begin (energieMilieu), std::end (energieMilieu), 0.0);
+    std::fill (std::begin (energieCote), std::end (energieCote), 0.0);
+}
+
+//==============================================================================
+void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& reglages) noexcept
+{
+    if (nombre <= 0 || gauche == nullptr || droite == nullptr)
+        return;
+
+    float cibles[4];
+    bool actif = false;
+
+    for (int b = 0; b < 4; ++b)
+    {
+        cibles[b] = gainCote (reglages.elargir[b], reglages.mono[b]);
+        actif = actif || std::abs (cibles[b] - 1.0f) > 1e-6f;
+    }
+
+    const auto frequences = frequencesCibles (reglages.coupes);
+    const double logCibles[3] { std::log ((double) frequences[0]),
+                                std::log ((double) frequences[1]),
+                                std::log ((double) frequences[2]) };
+
+    int point = dernierPoint.load (std::memory_order_relaxed);
+
+    // The trees run over segments: whole chunks of 32 samples between two
+    // redesigns, at most TAILLE_SEGMENT long.
+    auto segment = [&] (int debut, int fin)
+    {
+        if (fin <= debut)
+            return;
+
+        const int n = fin - debut;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double g = gauche[debut + i], d = droite[debut + i];
+            milieux[i] = (g + d) * 0.5;
+            cotes[i] = (g - d) * 0.5;
+        }
+
+        noyau::separerSegment (arbreMilieu, arbreCote, milieux, cotes, n, bandes);
+        Melangeur::choisie (*this, gauche + debut, droite + debut, n, cibles, actif ? 1.0f : 0.0f, point);
+    };
+
+    int debut = 0;
+
+    for (int troncon = 0; troncon < nombre; troncon += TAILLE_TRONCON)
+    {
+        if (troncon - debut >= TAILLE_SEGMENT)
+        {
+            segment (debut, troncon);
+            debut = troncon;
+        }
+
+        if (glisserFrequences (logCibles))
+        {
+            segment (debut, troncon);
+            debut = troncon;
+            arbreMilieu.regler (frequencesActives, echantillonnage);
+            arbreCote.regler (frequencesActives, echantillonnage);
+        }
+    }
+
+    segment (debut, nombre);
+
+    reinitialiserSiNonFini();
+    publier (point);
+}
+
+bool Moteur::glisserFrequences (const double* logCibles) noexcept
+{
+    bool change = false;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        // The glide runs in the log domain: equal musical steps up and down.
+        const double v = std::log (frequencesLissees[i]);
+        frequencesLissees[i] = std::exp (v + (logCibles[i] - v) * coefFrequence);
+
+        if (std::abs (frequencesLissees[i] / frequencesActives[i] - 1.0) > 0.0005)
+        {
+            frequencesActives[i] = frequencesLissees[i];
+            change = true;
+        }
+    }
+
+    return change;
+}
+
+void Moteur::publier (int point) noexcept
+{
+    // Release: the pairs written during the block are visible before the index.
+    dernierPoint.store (point, std::memory_order_release);
+
+    const double v = std::sqrt (energieSortie[0] * energieSortie[1]);
+    const double c = v > 1e-12 ? std::max (std::min (produitSortie / v, 1.0), -1.0) : 1.0;
+    correlation.store ((float) c, std::memory_order_relaxed);
+
+    for (int b = 0; b < 4; ++b)
+    {
+        const double em = energieMilieu[b], ec = energieCote[b];
+        const double largeur = em > 1e-14 ? std::sqrt (ec / em) : (ec > 1e-14 ? 10.0 : 0.0);
+        largeurs[(size_t) b].store ((float) largeur, std::memory_order_relaxed);
+        niveaux[(size_t) b].store ((float) (10.0 * std::log10 (em + ec + 1e-20)), std::memory_order_relaxed);
+    }
+}
+
+void Moteur::reinitialiserSiNonFini() noexcept
+{
+    // One bad sample from upstream (NaN, infinity) would otherwise live on in
+    // the recursive states and every later block would come out NaN. A sum
+    // is finite only if every term is; checked once per block.
+    double somme = produitSortie + energieSortie[0] + energieSortie[1] + melange;
+
+    for (const auto* arbre : { &arbreMilieu, &arbreCote })
+        for (const auto& c : arbre->cellules)
+            somme += c.z1 + c.z2;
+
+    for (int b = 0; b < 4; ++b)
+        somme += energieMilieu[b] + energieCote[b] + gains[b];
+
+    for (int i = 0; i < 3; ++i)
+        if (! std::isfinite (frequencesLissees[i]))
+            frequencesLissees[i] = frequencesActives[i];
+
+    if (! std::isfinite (somme))
+        remettreAZero();
+}
+
+} // namespace orvanel

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "Cellule.h"
+#include "Reglages.h"
+
+#include <array>
+#include <atomic>
+
+namespace orvanel
+{
+/** The plug-in's signal processing: mid/side width per band, zero latency.
+
+    Each stereo block is turned into mid and side, both are split into the same
+    four bands by two phase-compensated crossover trees, the side of each band
+    is scaled by that band's gain, and left and right are rebuilt. The mid bands
+    are summed back without gain. When every gain is 1 the engine fades over to
+    the untouched input, so a neutral setting is bit-transparent.
+
+    Along the way it publishes display values for the editor (see the fields
+    marked "display"); everything else belongs to the audio thread.
+*/
+class Moteur
+{
+public:
+    //==============================================================================
+    /** Four-band crossover tree of fourth-order Linkwitz-Riley splits whose
+        lower bands pass through all-passes copying the phase of the splits
+        above them, so that the four bands add up to an all-pass of the input.
+
+        Cells, in pairs (two identical sections in series):
+          0-1 LP f1, 2-3 HP f1            first split
+          4-5 LP f2, 6-7 HP f2            upper branch, towards band 2 / bands 3-4
+          8-9 LP f3, 10-11 HP f3          band 3 / band 4
+          12-15 LP+HP f2, 16-19 LP+HP f3  band 1 all-pass compensation
+          20-23 LP+HP f3                  band 2 all-pass compensation
+    */
+    class Arbre
+    {
+    public:
+        static constexpr int NOMBRE_CELLULES = 24;
+
+        /** Redesigns every cell for f1 < f2 < f3 (Hz); the states are kept. */
+        void regler (const double* frequences, double sampleRate) noexcept;
+
+        /** Feeds one sample and writes the four bands, lowest first. */
+        void separer (double x, double* sorties) noexcept;
+
+        void effacer() noexcept;
+
+        std::array<Cellule, NOMBRE_CELLULES> cellules {};
+    };
+
+    //==============================================================================
+    static constexpr int TAILLE_POINTS = 2048;
+    static constexpr int TAILLE_TRONCON = 32;
+
+    /** Longest run of samples the trees process in one go (whole chunks). */
+    static constexpr int TAILLE_SEGMENT = 256;
+
+    Moteur() = default;
+
+    /** Sizes the time constants for the rate and resets filters, smoothers and
+        display values. Not while a block is being processed. */
+    void preparer (double sampleRate) noexcept;
+
+    /** Processes `nombre` samples of both channels in place.
+        Audio thread: no allocation, lock, I/O or wait. A null channel or an
+        empty block leaves everything untouched. */
+    void traiter (float* gauche, float* droite, int nombre, const Reglages&) noexcept;
+
+    /** Side gain of a band for the widen and mono amounts, in percent. */
+    static float gainCote (float elargir, float mono) noexcept;
+
+    /** The crossover frequencies the engine uses for three limits in any
+        order: sorted, clamped to 30..16000 Hz, neighbours 1.5 apart. */
+    static std::array<float, 3> frequencesCibles (const float* coupes) noexcept;
+
+    //==============================================================================
+    // Display values. Written by the audio thread at the end of each processed
+    // block; read by the editor's timer. Single values are plain atomic stores.
+    std::atomic<float> correlation { 1.0f };
+    std::array<std::atomic<float>, 4> largeurs { 0.0f, 0.0f, 0.0f, 0.0f };
+    std::array<std::atomic<float>, 4> niveaux { -100.0f, -100.0f, -100.0f, -100.0f };
+
+    // Rings of recent output samples, written one pair per sample with relaxed
+    // stores: a pair read while the next block overwrites it is an old or a
+    // new value, which the display accepts. `dernierPoint` is stored with
+    // release after the block's pairs, so a reader that loads it with acquire
+    // sees every pair up to it.
+    std::array<std::atomic<float>, TAILLE_POINTS> pointsGauche {};
+    std::array<std::atomic<float>, TAILLE_POINTS> pointsDroite {};
+    std::atomic<int> dernierPoint { 0 };
+
+private:
+    double echantillonnage = 48000.0;
+    Arbre arbreMilieu, arbreCote;
+    double frequencesActives[3] {};
+    double frequencesLissees[3] {};
+    float gains[4] { 1.0f, 1.0f, 1.0f, 1.0f };
+    float coefGain = 0.0f;
+    float coefFrequence = 0.0f;
+    float melange = 0.0f;
+    float pasMelange = 0.0f;
+    double energieSortie[2] {};
+    double produitSortie = 0.0;
+    double coefEnergie = 0.0;
+    double energieMilieu[4] {};
+    double energieCote[4] {};
+
+    // Scratch for one segment: mid and side in, eight bands out per sample.
+    double milieux[TAILLE_SEGMENT] {};
+    double cotes[TAILLE_SEGMENT] {};
+    double bandes[TAILLE_SEGMENT][8] {};
+
+    // The per-sample mixing and measuring, built for several instruction sets;
+    // the widest the CPU runs is chosen once.
+    struct Melangeur;
+
+    bool glisserFrequences (const double* logCibles) noexcept;
+    void publier (int point) noexcept;
+    void reinitialiserSiNonFini() noexcept;
+    void remettreAZero() noexcept;
+};
+
+} // namespace orvanel

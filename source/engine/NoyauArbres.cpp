@@ -1,0 +1,431 @@
+// Both crossover trees, run as a software pipeline.
+//
+// The 24 sections of a tree form six levels of depth (a section's input is
+// the output of the level above it). At step t, level d works on sample t - d,
+// so every section of a step depends only on the previous step. Each tree is
+// laid out as six 4-lane stages:
+//
+//   stage 0: cells 0, 2 | 1, 3      (depths 0, 0 | 1, 1)
+//   stage 1: cells 12, 14, 4, 6     (depth 2)
+//   stage 2: cells 13, 15, 5, 7     (depth 3)
+//   stage 3: cells 16, 18, 20, 22   (depth 4)
+//   stage 4: cells 8, 10 | 9, 11    (depths 4, 4 | 5, 5)
+//   stage 5: cells 17, 19, 21, 23   (depth 5)
+//
+// With 8-lane vectors (AVX-512) the mid tree fills the low half and the side
+// tree the high half of the same registers; with 4-lane vectors (AVX2, SSE2,
+// NEON) each tree has its own. Every shuffle acts within a tree.
+//
+// Each lane performs exactly the scalar section's operations in the same
+// order, so the result is bit-identical to `Arbre::separer` as long as nothing
+// fuses a multiply and an add (the project builds with -ffp-contract=off).
+// A segment of n samples takes n + 5 steps: during the first and last five,
+// lanes whose sample is outside the segment keep their states.
+
+#include "NoyauArbres.h"
+
+#include <cstdint>
+#include <type_traits>
+
+#if defined (__GNUC__) || defined (__clang__)
+ #define ORVANEL_EN_LIGNE inline __attribute__ ((always_inline))
+#else
+ #define ORVANEL_EN_LIGNE inline
+#endif
+
+namespace orvanel::noyau
+{
+namespace
+{
+    constexpr int ETAGES = 6;
+    constexpr int LATENCE = 5;
+
+    // Cell and depth of each lane of a tree's stages.
+    constexpr std::uint8_t CELLULES[ETAGES][4] {
+        { 0, 2, 1, 3 }, { 12, 14, 4, 6 }, { 13, 15, 5, 7 }, { 16, 18, 20, 22 }, { 8, 10, 9, 11 }, { 17, 19, 21, 23 },
+    };
+
+    constexpr std::int64_t PROFONDEURS[ETAGES][4] {
+        { 0, 0, 1, 1 }, { 2, 2, 2, 2 }, { 3, 3, 3, 3 }, { 4, 4, 4, 4 }, { 4, 4, 5, 5 }, { 5, 5, 5, 5 },
+    };
+
+    /** Lane index for a 4-lane pattern entry (0-3 first source, 4-7 second),
+        repeated in each tree's half of a W-lane vector. */
+    template <int W>
+    constexpr int voie (int motif, int moitie)
+    {
+        return motif < 4 ? motif + 4 * moitie : (motif - 4) + W + 4 * moitie;
+    }
+
+    // Vector types of W doubles (spelled out: GCC drops vector_size on a
+    // dependent size). One group of lanes per tree with 4 lanes, one for both with 8.
+    template <int W> struct Vecteurs;
+
+    template <> struct Vecteurs<4>
+    {
+        using D = double __attribute__ ((vector_size (32)));
+        using I = std::int64_t __attribute__ ((vector_size (32)));
+        static constexpr int ARBRES_PAR_VECTEUR = 1;
+        static constexpr int GROUPES = 2;
+    };
+
+    template <> struct Vecteurs<8>
+    {
+        using D = double __attribute__ ((vector_size (64)));
+        using I = std::int64_t __attribute__ ((vector_size (64)));
+        static constexpr int ARBRES_PAR_VECTEUR = 2;
+        static constexpr int GROUPES = 1;
+    };
+
+    template <int a, int b, int c, int d, typename D>
+    ORVANEL_EN_LIGNE D melanger (D u, D v)
+    {
+        constexpr int W = sizeof (D) / sizeof (double);
+
+        if constexpr (W == 4)
+            return __builtin_shufflevector (u, v, a, b, c, d);
+        else
+            return __builtin_shufflevector (u, v,
+                                            voie<W> (a, 0), voie<W> (b, 0), voie<W> (c, 0), voie<W> (d, 0),
+                                            voie<W> (a, 1), voie<W> (b, 1), voie<W> (c, 1), voie<W> (d, 1));
+    }
+
+    template <int W>
+    struct Pipeline
+    {
+        using D = typename Vecteurs<W>::D;
+        static constexpr int G = Vecteurs<W>::GROUPES;
+
+        // Read-only during a segment.
+        D b0[G][ETAGES], b1[G][ETAGES], b2[G][ETAGES], a1[G][ETAGES], a2[G][ETAGES];
+    };
+
+    /** What one step hands to the next. A local whose address never escapes,
+        so the compiler keeps it in registers: it is the loop's critical path. */
+    template <int W>
+    struct Etats
+    {
+        using D = typename Vecteurs<W>::D;
+        static constexpr int G = Vecteurs<W>::GROUPES;
+
+        D z1[G][ETAGES], z2[G][ETAGES], y[G][ETAGES];
+    };
+
+    // The lanes of a vector as doubles (vector types may alias their elements).
+    template <typename V>
+    ORVANEL_EN_LIGNE auto* voies (V& v) { return reinterpret_cast<std::conditional_t<std::is_const_v<V>, const double, double>*> (&v); }
+
+    template <typename V>
+    ORVANEL_EN_LIGNE auto* entiers (V& v) { return reinterpret_cast<std::int64_t*> (&v); }
+
+    template <typename D, typename I>
+    ORVANEL_EN_LIGNE D choisir (I masque, D oui, D non)
+    {
+        return (D) (((I) oui & masque) | ((I) non & ~masque));
+    }
+
+    /** Which lanes work during one of the first or last five steps of a
+        segment: those whose sample, t - depth, lies inside it. Built with
+        scalar code, as some targets have no 64-bit vector compare. */
+    template <int W>
+    struct Masques
+    {
+        typename Vecteurs<W>::I actifs[ETAGES];
+
+        Masques (std::int64_t t, std::int64_t nombre)
+        {
+            for (int k = 0; k < ETAGES; ++k)
+                for (int l = 0; l < W; ++l)
+                {
+                    const auto profondeur = PROFONDEURS[k][l % 4];
+                    entiers (actifs[k])[l] = (profondeur <= t && profondeur > t - nombre) ? -1 : 0;
+                }
+        }
+    };
+
+    /** One step of one group of lanes: every stage takes its input from the
+        previous step's outputs; `entree` holds the new sample in lanes 0-1.
+        With masks, the lanes they leave out keep their states. */
+    template <int W, bool partiel>
+    ORVANEL_EN_LIGNE void pas (const Pipeline<W>& p, Etats<W>& e, int g,
+                               typename Vecteurs<W>::D entree, const Masques<W>* masques)
+    {
+        using D = typename Vecteurs<W>::D;
+        const D* y = e.y[g];
+
+        // Band 1's compensation input: the f2 low-pass and high-pass halves added.
+        const D somme = y[2] + melanger<1, 0, 3, 2> (y[2], y[2]);
+
+        const D x[ETAGES] {
+            melanger<0, 1, 4, 5> (entree, y[0]),
+            melanger<2, 2, 3, 3> (y[0], y[0]),
+            y[1],
+            melanger<0, 0, 6, 6> (somme, y[2]),
+            melanger<3, 3, 4, 5> (y[2], y[4]),
+            y[3],
+        };
+
+        for (int k = 0; k < ETAGES; ++k)
+        {
+            // The scalar section's operations, in its order.
+            const D sortie = p.b0[g][k] * x[k] + e.z1[g][k];
+            const D z1 = p.b1[g][k] * x[k] - p.a1[g][k] * sortie + e.z2[g][k];
+            const D z2 = p.b2[g][k] * x[k] - p.a2[g][k] * sortie;
+            e.y[g][k] = sortie;
+
+            if constexpr (partiel)
+            {
+                e.z1[g][k] = choisir (masques->actifs[k], z1, e.z1[g][k]);
+                e.z2[g][k] = choisir (masques->actifs[k], z2, e.z2[g][k]);
+            }
+            else
+            {
+                e.z1[g][k] = z1;
+                e.z2[g][k] = z2;
+            }
+        }
+    }
+
+    template <int W, bool partiel>
+    ORVANEL_EN_LIGNE void pasComplet (const Pipeline<W>& p, Etats<W>& e, double m, double s, const Masques<W>* masques = nullptr)
+    {
+        using D = typename Vecteurs<W>::D;
+
+        if constexpr (W == 8)
+        {
+            pas<W, partiel> (p, e, 0, D { m, m, 0, 0, s, s, 0, 0 }, masques);
+        }
+        else
+        {
+            pas<W, partiel> (p, e, 0, D { m, m, 0, 0 }, masques);
+            pas<W, partiel> (p, e, 1, D { s, s, 0, 0 }, masques);
+        }
+    }
+
+    /** The bands of the sample that leaves the pipeline at this step. */
+    template <int W>
+    ORVANEL_EN_LIGNE void sortir (const Etats<W>& e, double* bandes)
+    {
+        using D = typename Vecteurs<W>::D;
+
+        for (int g = 0; g < Etats<W>::G; ++g)
+        {
+            const D y5 = e.y[g][5];
+            const D paires = y5 + melanger<1, 0, 3, 2> (y5, y5);
+            const D b = melanger<0, 2, 6, 7> (paires, e.y[g][4]);
+
+            for (int i = 0; i < W; ++i)
+                bandes[4 * g + i] = voies (b)[i];
+        }
+    }
+
+    template <int W>
+    ORVANEL_EN_LIGNE void charger (Pipeline<W>& p, Etats<W>& e, Moteur::Arbre* const arbres[2])
+    {
+        constexpr int A = Vecteurs<W>::ARBRES_PAR_VECTEUR;
+
+        for (int arbre = 0; arbre < 2; ++arbre)
+        {
+            const int g = arbre / A, decalage = 4 * (arbre % A);
+
+            for (int k = 0; k < ETAGES; ++k)
+            {
+                for (int l = 0; l < 4; ++l)
+                {
+                    const Cellule& c = arbres[arbre]->cellules[CELLULES[k][l]];
+                    const int i = decalage + l;
+                    voies (p.b0[g][k])[i] = c.b0;
+                    voies (p.b1[g][k])[i] = c.b1;
+                    voies (p.b2[g][k])[i] = c.b2;
+                    voies (p.a1[g][k])[i] = c.a1;
+                    voies (p.a2[g][k])[i] = c.a2;
+                    voies (e.z1[g][k])[i] = c.z1;
+                    voies (e.z2[g][k])[i] = c.z2;
+                    voies (e.y[g][k])[i] = 0.0;
+                }
+            }
+        }
+    }
+
+    template <int W>
+    ORVANEL_EN_LIGNE void ranger (const Etats<W>& e, Moteur::Arbre* const arbres[2])
+    {
+        constexpr int A = Vecteurs<W>::ARBRES_PAR_VECTEUR;
+
+        for (int arbre = 0; arbre < 2; ++arbre)
+        {
+            const int g = arbre / A, decalage = 4 * (arbre % A);
+
+            for (int k = 0; k < ETAGES; ++k)
+            {
+                for (int l = 0; l < 4; ++l)
+                {
+                    Cellule& c = arbres[arbre]->cellules[CELLULES[k][l]];
+                    c.z1 = voies (e.z1[g][k])[decalage + l];
+                    c.z2 = voies (e.z2[g][k])[decalage + l];
+                }
+            }
+        }
+    }
+
+    template <int W>
+    ORVANEL_EN_LIGNE void separer (Moteur::Arbre& milieu, Moteur::Arbre& cote,
+                                   const double* m, const double* s, int nombre, double (*bandes)[8])
+    {
+        if (nombre <= 0)
+            return;
+
+        Moteur::Arbre* const arbres[2] { &milieu, &cote };
+        Pipeline<W> p;
+        Etats<W> charges;
+        charger (p, charges, arbres);
+
+        // A copy the loop owns outright, so it can live in registers.
+        Etats<W> e = charges;
+
+        const std::int64_t n = nombre;
+        const std::int64_t debutPlein = LATENCE < n ? LATENCE : n;
+        std::int64_t t = 0;
+
+        for (; t < debutPlein; ++t)
+        {
+            const Masques<W> masques (t, n);
+            pasComplet<W, true> (p, e, m[t], s[t], &masques);
+        }
+
+        for (; t < n; ++t)
+        {
+            pasComplet<W, false> (p, e, m[t], s[t]);
+            sortir (e, bandes[t - LATENCE]);
+        }
+
+        for (; t < n + LATENCE; ++t)
+        {
+            const Masques<W> masques (t, n);
+            pasComplet<W, true> (p, e, 0.0, 0.0, &masques);
+
+            if (t >= LATENCE)
+                sortir (e, bandes[t - LATENCE]);
+        }
+
+        ranger (e, arbres);
+    }
+
+    /** Without wide vectors the pipeline's shuffles cost more than they save:
+        here the two trees simply run side by side, mid and side as the two
+        lanes of one 128-bit register (SSE2, NEON), sample after sample. */
+    void separerPortable (Moteur::Arbre& milieu, Moteur::Arbre& cote,
+                          const double* m, const double* s, int nombre, double (*bandes)[8])
+    {
+        using P = double __attribute__ ((vector_size (16)));
+        struct Section { P b0, b1, b2, a1, a2, z1, z2; };
+
+        Section sections[Moteur::Arbre::NOMBRE_CELLULES];
+
+        for (size_t i = 0; i < milieu.cellules.size(); ++i)
+        {
+            const Cellule& a = milieu.cellules[i];
+            const Cellule& b = cote.cellules[i];
+            sections[i] = { P { a.b0, b.b0 }, P { a.b1, b.b1 }, P { a.b2, b.b2 }, P { a.a1, b.a1 },
+                            P { a.a2, b.a2 }, P { a.z1, b.z1 }, P { a.z2, b.z2 } };
+        }
+
+        auto paire = [&sections] (int premiere, P x)
+        {
+            for (int i = premiere; i < premiere + 2; ++i)
+            {
+                Section& c = sections[i];
+                const P y = c.b0 * x + c.z1;
+                c.z1 = c.b1 * x - c.a1 * y + c.z2;
+                c.z2 = c.b2 * x - c.a2 * y;
+                x = y;
+            }
+
+            return x;
+        };
+
+        for (int t = 0; t < nombre; ++t)
+        {
+            // The same operations as Arbre::separer, on both trees at once.
+            const P x { m[t], s[t] };
+            const P bas = paire (0, x);
+            const P a = paire (12, bas) + paire (14, bas);
+            const P b1 = paire (16, a) + paire (18, a);
+            const P haut = paire (2, x);
+            const P milieuHaut = paire (4, haut);
+            const P b2 = paire (20, milieuHaut) + paire (22, milieuHaut);
+            const P dessus = paire (6, haut);
+            const P b3 = paire (8, dessus);
+            const P b4 = paire (10, dessus);
+
+            double* sortie = bandes[t];
+            sortie[0] = b1[0]; sortie[1] = b2[0]; sortie[2] = b3[0]; sortie[3] = b4[0];
+            sortie[4] = b1[1]; sortie[5] = b2[1]; sortie[6] = b3[1]; sortie[7] = b4[1];
+        }
+
+        for (size_t i = 0; i < milieu.cellules.size(); ++i)
+        {
+            milieu.cellules[i].z1 = sections[i].z1[0];
+            milieu.cellules[i].z2 = sections[i].z2[0];
+            cote.cellules[i].z1 = sections[i].z1[1];
+            cote.cellules[i].z2 = sections[i].z2[1];
+        }
+    }
+
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    __attribute__ ((target ("avx2")))
+    void separerAvx2 (Moteur::Arbre& a, Moteur::Arbre& b, const double* m, const double* s, int n, double (*bandes)[8])
+    {
+        separer<4> (a, b, m, s, n, bandes);
+    }
+
+    __attribute__ ((target ("avx512f,avx512vl,avx512dq")))
+    void separerAvx512 (Moteur::Arbre& a, Moteur::Arbre& b, const double* m, const double* s, int n, double (*bandes)[8])
+    {
+        separer<8> (a, b, m, s, n, bandes);
+    }
+   #endif
+
+}
+
+// The widest kernel this CPU runs, chosen once when the library is loaded.
+static const Noyau noyauChoisi = []
+{
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    __builtin_cpu_init();
+   #endif
+    return noyauxDisponibles().front().fonction;
+}();
+
+void separerSegment (Moteur::Arbre& milieu, Moteur::Arbre& cote,
+                     const double* m, const double* s, int nombre, double (*bandes)[8]) noexcept
+{
+    noyauChoisi (milieu, cote, m, s, nombre, bandes);
+}
+
+std::vector<NoyauDisponible> noyauxDisponibles()
+{
+    std::vector<NoyauDisponible> liste;
+
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512dq"))
+        liste.push_back ({ "avx512", separerAvx512 });
+
+    if (__builtin_cpu_supports ("avx2"))
+        liste.push_back ({ "avx2", separerAvx2 });
+   #endif
+
+    liste.push_back ({ "portable", separerPortable });
+    return liste;
+}
+
+const char* nomDuNoyau() noexcept
+{
+    for (const auto& n : noyauxDisponibles())
+        if (n.fonction == noyauChoisi)
+            return n.nom;
+
+    return "?";
+}
+
+} // namespace orvanel::noyau

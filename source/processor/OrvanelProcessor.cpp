@@ -1,0 +1,157 @@
+#include "OrvanelProcessor.h"
+
+#include <cmath>
+#include <locale>
+#include <sstream>
+
+OrvanelProcessor::OrvanelProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Entree", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true)),
+      parametres (*this, nullptr, "ORVANEL", orvanel::parametres::creerDisposition())
+{
+    using namespace orvanel::parametres;
+
+    for (int i = 0; i < NOMBRE_COUPES; ++i)
+        valeurCoupe[(size_t) i] = parametres.getRawParameterValue (idCoupe (i));
+
+    for (int b = 0; b < NOMBRE_BANDES; ++b)
+    {
+        valeurElargir[(size_t) b] = parametres.getRawParameterValue (idElargir (b));
+        valeurMono[(size_t) b] = parametres.getRawParameterValue (idMono (b));
+    }
+}
+
+OrvanelProcessor::~OrvanelProcessor() = default;
+
+//==============================================================================
+const juce::String OrvanelProcessor::getName() const    { return "Orvanel"; }
+bool OrvanelProcessor::acceptsMidi() const              { return false; }
+bool OrvanelProcessor::producesMidi() const             { return false; }
+bool OrvanelProcessor::isMidiEffect() const             { return false; }
+double OrvanelProcessor::getTailLengthSeconds() const   { return 0.0; }
+
+bool OrvanelProcessor::hasEditor() const                { return true; }
+
+juce::AudioProcessorEditor* OrvanelProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+int OrvanelProcessor::getNumPrograms()                                  { return 1; }
+int OrvanelProcessor::getCurrentProgram()                               { return 0; }
+void OrvanelProcessor::setCurrentProgram (int)                          {}
+const juce::String OrvanelProcessor::getProgramName (int)               { return {}; }
+void OrvanelProcessor::changeProgramName (int, const juce::String&)     {}
+
+//==============================================================================
+bool OrvanelProcessor::isBusesLayoutSupported (const BusesLayout& disposition) const
+{
+    const auto sortie = disposition.getMainOutputChannelSet();
+
+    return disposition.getMainInputChannelSet() == sortie
+        && (sortie == juce::AudioChannelSet::mono() || sortie == juce::AudioChannelSet::stereo());
+}
+
+void OrvanelProcessor::prepareToPlay (double sampleRate, int)
+{
+    moteur.preparer (sampleRate);
+    setLatencySamples (0);
+}
+
+void OrvanelProcessor::releaseResources() {}
+
+void OrvanelProcessor::processBlock (juce::AudioBuffer<float>& tampon, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals sansDenormaux;
+
+    const auto n = tampon.getNumSamples();
+    const auto canaux = tampon.getNumChannels();
+    const bool stereo = juce::jmin (canaux, getTotalNumInputChannels()) >= 2;
+
+    for (int canal = stereo ? 2 : 1; canal < canaux; ++canal)
+        tampon.clear (canal, 0, n);
+
+    if (canaux == 0)
+        return;
+
+    const auto reglages = lireReglages();
+    moteur.traiter (tampon.getWritePointer (0), stereo ? tampon.getWritePointer (1) : nullptr, n, reglages);
+}
+
+//==============================================================================
+void OrvanelProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    if (const auto xml = parametres.copyState().createXml())
+        copyXmlToBinary (*xml, destination);
+}
+
+void OrvanelProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (parametres.state.getType()))
+        return;
+
+    auto etat = juce::ValueTree::fromXml (*xml);
+
+    // The parameter tree gives a parameter that the loaded state leaves out
+    // its default value; a partial state must change only what it names, so
+    // the missing parameters join it first with their current values.
+    for (const auto& id : orvanel::parametres::ids())
+        if (! etat.getChildWithProperty ("id", id).isValid())
+            etat.appendChild (juce::ValueTree ("PARAM", { { "id", id },
+                                                          { "value", parametres.getRawParameterValue (id)->load() } }),
+                              nullptr);
+
+    parametres.replaceState (etat);
+}
+
+void OrvanelProcessor::updateTrackProperties (const TrackProperties&) {}
+
+//==============================================================================
+juce::String OrvanelProcessor::texteHz (float hz)
+{
+    if (hz < 1000.0f)
+        return juce::String (std::lround (hz)) + " Hz";
+
+    const float k = hz / 1000.0f;
+    juce::String texte;
+
+    if (hz < 10000.0f)
+    {
+        texte = juce::String (k, 1);
+    }
+    else
+    {
+        // Six significant digits, trailing zeros dropped, whatever the C locale says.
+        std::ostringstream flux;
+        flux.imbue (std::locale::classic());
+        flux << k;
+        texte = flux.str();
+    }
+
+    return texte.replaceCharacter ('.', ',') + " kHz";
+}
+
+orvanel::Reglages OrvanelProcessor::lireReglages() const noexcept
+{
+    orvanel::Reglages r;
+
+    for (size_t i = 0; i < valeurCoupe.size(); ++i)
+        r.coupes[i] = valeurCoupe[i]->load (std::memory_order_relaxed);
+
+    for (size_t b = 0; b < valeurElargir.size(); ++b)
+    {
+        r.elargir[b] = valeurElargir[b]->load (std::memory_order_relaxed);
+        r.mono[b] = valeurMono[b]->load (std::memory_order_relaxed);
+    }
+
+    return r;
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OrvanelProcessor();
+}

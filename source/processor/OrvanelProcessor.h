@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Parametres.h"
+#include "engine/Moteur.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+/** The object the host drives, one per plug-in instance.
+
+    Owns the parameter tree and the members the host's calls reach. The editor
+    reads the public members; nothing here refers to the editor.
+*/
+class OrvanelProcessor final : public juce::AudioProcessor
+{
+public:
+    OrvanelProcessor();
+    ~OrvanelProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    double getTailLengthSeconds() const override;
+
+    bool hasEditor() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+
+    // Audio thread: no allocation, lock, I/O or wait.
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    void updateTrackProperties (const TrackProperties&) override;
+
+    //==============================================================================
+    /** Text of a crossover frequency: "120 Hz", "1,2 kHz", "16 kHz". */
+    static juce::String texteHz (float hz);
+
+    /** The eleven current values, one relaxed atomic load each (not taken as a group). */
+    orvanel::Reglages lireReglages() const noexcept;
+
+    juce::AudioProcessorValueTreeState parametres;
+    orvanel::Moteur moteur;
+
+private:
+    // Raw parameter values, fetched once in the constructor; they point into
+    // `parametres` and stay valid for the processor's life.
+    std::array<std::atomic<float>*, orvanel::parametres::NOMBRE_COUPES> valeurCoupe {};
+    std::array<std::atomic<float>*, orvanel::parametres::NOMBRE_BANDES> valeurElargir {};
+    std::array<std::atomic<float>*, orvanel::parametres::NOMBRE_BANDES> valeurMono {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelProcessor)
+};

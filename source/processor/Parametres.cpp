@@ -1,0 +1,110 @@
+#include "Parametres.h"
+
+#include "OrvanelProcessor.h"
+#include "engine/Reglages.h"
+
+#include <cmath>
+
+namespace orvanel::parametres
+{
+namespace
+{
+    // Crossover limits are edited on a logarithmic scale and snap to whole
+    // hertz below 1 kHz, to multiples of 10 Hz above: what a user can read
+    // off the text is exactly what the engine gets.
+    juce::NormalisableRange<float> plageLog (float min, float max)
+    {
+        auto depuisNormalise = [] (float debut, float fin, float p)
+        {
+            return debut * std::pow (fin / debut, p);
+        };
+
+        auto versNormalise = [] (float debut, float fin, float valeur)
+        {
+            const auto v = juce::jlimit (debut, fin, valeur);
+            return std::log (v / debut) / std::log (fin / debut);
+        };
+
+        auto ajuster = [] (float debut, float fin, float valeur)
+        {
+            const auto arrondi = valeur < 1000.0f ? std::round (valeur)
+                                                  : std::round (valeur / 10.0f) * 10.0f;
+            return juce::jlimit (debut, fin, arrondi);
+        };
+
+        return { min, max, depuisNormalise, versNormalise, ajuster };
+    }
+
+    juce::AudioParameterFloatAttributes reglages()
+    {
+        return juce::AudioParameterFloatAttributes()
+            .withStringFromValueFunction ([] (float valeur, int) { return OrvanelProcessor::texteHz (valeur); });
+    }
+
+    juce::String nomBande (int bande, const char* suffixe)
+    {
+        return juce::String::fromUTF8 (NOMS_BANDES[bande]) + juce::String::fromUTF8 (suffixe);
+    }
+
+    const char* const NOMS_COUPES[NOMBRE_COUPES] {
+        "Limite grave / bas-médium",
+        "Limite bas-médium / haut-médium",
+        "Limite haut-médium / aigu",
+    };
+
+    std::unique_ptr<juce::AudioParameterFloat> montant (const juce::String& id, const juce::String& nom)
+    {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
+                                                            nom,
+                                                            juce::NormalisableRange<float> (0.0f, 100.0f, 1.0f),
+                                                            0.0f,
+                                                            juce::AudioParameterFloatAttributes().withLabel ("%"));
+    }
+}
+
+juce::String idCoupe (int index)    { return "coupe" + juce::String (index + 1); }
+juce::String idElargir (int bande)  { return "elargir" + juce::String (bande + 1); }
+juce::String idMono (int bande)     { return "mono" + juce::String (bande + 1); }
+
+const juce::StringArray& ids()
+{
+    static const juce::StringArray liste = []
+    {
+        juce::StringArray l;
+
+        for (int i = 0; i < NOMBRE_COUPES; ++i)
+            l.add (idCoupe (i));
+
+        for (int b = 0; b < NOMBRE_BANDES; ++b)
+        {
+            l.add (idElargir (b));
+            l.add (idMono (b));
+        }
+
+        return l;
+    }();
+
+    return liste;
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout creerDisposition()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout disposition;
+
+    for (int i = 0; i < NOMBRE_COUPES; ++i)
+        disposition.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { idCoupe (i), 1 },
+                                                                      juce::String::fromUTF8 (NOMS_COUPES[i]),
+                                                                      plageLog (COUPE_MIN[i], COUPE_MAX[i]),
+                                                                      autostereo::COUPES[i],
+                                                                      reglages()));
+
+    for (int b = 0; b < NOMBRE_BANDES; ++b)
+    {
+        disposition.add (montant (idElargir (b), nomBande (b, " : élargir")));
+        disposition.add (montant (idMono (b), nomBande (b, " : mono")));
+    }
+
+    return disposition;
+}
+
+} // namespace orvanel::parametres

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace orvanel
+{
+/** Display names of the four bands, lowest first (UTF-8). */
+inline constexpr const char* NOMS_BANDES[4] { "Grave", "Bas-médium", "Haut-médium", "Aigu" };
+
+namespace parametres
+{
+    inline constexpr int NOMBRE_COUPES = 3;
+    inline constexpr int NOMBRE_BANDES = 4;
+    inline constexpr int NOMBRE = NOMBRE_COUPES + 2 * NOMBRE_BANDES;
+
+    /** Range of each crossover limit in Hz, coupe1 to coupe3. */
+    inline constexpr float COUPE_MIN[NOMBRE_COUPES] { 30.0f, 100.0f, 500.0f };
+    inline constexpr float COUPE_MAX[NOMBRE_COUPES] { 2000.0f, 8000.0f, 16000.0f };
+
+    /** IDs, with a 0-based index: idCoupe (0) is "coupe1". */
+    juce::String idCoupe (int index);
+    juce::String idElargir (int bande);
+    juce::String idMono (int bande);
+
+    /** The eleven IDs in registration order: coupe1..3, then elargir and mono band by band. */
+    const juce::StringArray& ids();
+
+    /** The complete parameter layout, filled in registration order. */
+    juce::AudioProcessorValueTreeState::ParameterLayout creerDisposition();
+}
+
+} // namespace orvanel

@@ -1,0 +1,197 @@
+#include "engine/Moteur.h"
+#include "support/Fft.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace
+{
+    using orvanel::Moteur;
+
+    Moteur::Arbre arbre (std::array<double, 3> f, double fs)
+    {
+        Moteur::Arbre a;
+        a.regler (f.data(), fs);
+        return a;
+    }
+
+    /** Energy of each band for `n` samples of a signal, after `attente` samples. */
+    template <typename Signal>
+    std::array<double, 4> energies (Moteur::Arbre a, Signal signal, int attente, int n)
+    {
+        std::array<double, 4> e {};
+        double bandes[4];
+
+        for (int i = 0; i < attente + n; ++i)
+        {
+            a.separer (signal (i), bandes);
+
+            if (i >= attente)
+                for (int b = 0; b < 4; ++b)
+                    e[(size_t) b] += bandes[b] * bandes[b];
+        }
+
+        return e;
+    }
+}
+
+TEST (Arbre, LaSommeDesBandesEstUnPasseTout)
+{
+    juce::ScopedNoDenormals sansDenormaux; // as in the audio callback: the decaying tails would crawl
+    const std::array<double, 3> frequences[] {
+        { 30, 45, 67.5 }, { 120, 800, 5000 }, { 500, 2000, 8000 }, { 1000, 1500, 2250 }, { 4000, 7000, 16000 },
+    };
+
+    for (const double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        for (const auto& f : frequences)
+        {
+            SCOPED_TRACE (juce::String (fs) + " Hz : " + juce::String (f[0]) + ", " + juce::String (f[1]) + ", " + juce::String (f[2]));
+
+            // Long enough for the slowest (30 Hz) response to die below 1e-15.
+            size_t n = 1;
+            while ((double) n < 0.4 * fs)
+                n <<= 1;
+
+            auto a = arbre (f, fs);
+            std::vector<std::complex<double>> somme (n);
+            double bandes[4];
+
+            for (size_t i = 0; i < n; ++i)
+            {
+                a.separer (i == 0 ? 1.0 : 0.0, bandes);
+                somme[i] = bandes[0] + bandes[1] + bandes[2] + bandes[3];
+            }
+
+            essais::fft (somme);
+            double ecart = 0;
+
+            for (size_t k = 0; k <= n / 2; ++k)
+                ecart = std::max (ecart, std::abs (std::abs (somme[k]) - 1.0));
+
+            EXPECT_LT (ecart, 1e-9);
+        }
+    }
+}
+
+TEST (Arbre, ContinuDansLaPremiereBande)
+{
+    auto a = arbre ({ 120, 800, 5000 }, 48000);
+    double bandes[4];
+
+    for (int i = 0; i < 96000; ++i)
+        a.separer (1.0, bandes);
+
+    EXPECT_NEAR (bandes[0], 1.0, 1e-9);
+    EXPECT_NEAR (bandes[1], 0.0, 1e-9);
+    EXPECT_NEAR (bandes[2], 0.0, 1e-9);
+    EXPECT_NEAR (bandes[3], 0.0, 1e-9);
+}
+
+TEST (Arbre, LesSinusTombentDansLeurBande)
+{
+    struct Cas { double hz; int bande; double partMin; };
+    const double fs = 48000;
+
+    for (const Cas c : { Cas { 40, 0, 0.99 }, Cas { 300, 1, 0.9 }, Cas { 2000, 2, 0.9 }, Cas { 15000, 3, 0.99 } })
+    {
+        const auto e = energies (arbre ({ 120, 800, 5000 }, fs),
+                                 [&] (int i) { return std::sin (2 * M_PI * c.hz * i / fs); }, 48000, 48000);
+        const double total = e[0] + e[1] + e[2] + e[3];
+        EXPECT_GT (e[(size_t) c.bande] / total, c.partMin) << c.hz << " Hz";
+    }
+}
+
+TEST (Arbre, ReglerGardeLesEtats)
+{
+    auto a = arbre ({ 120, 800, 5000 }, 48000);
+    juce::Random aleatoire (4);
+    double bandes[4];
+
+    for (int i = 0; i < 1000; ++i)
+        a.separer (aleatoire.nextDouble() - 0.5, bandes);
+
+    auto avant = a;
+    const double nouvelles[3] { 300, 2000, 9000 };
+    a.regler (nouvelles, 48000);
+
+    for (size_t i = 0; i < a.cellules.size(); ++i)
+    {
+        EXPECT_EQ (a.cellules[i].z1, avant.cellules[i].z1);
+        EXPECT_EQ (a.cellules[i].z2, avant.cellules[i].z2);
+    }
+
+    // The next sample already sees the new coefficients, with the old states:
+    // different from both the old design and a fresh start at the new one.
+    auto neuf = arbre ({ 300, 2000, 9000 }, 48000);
+    double apres[4], ancien[4], depart[4];
+    a.separer (0.25, apres);
+    avant.separer (0.25, ancien);
+    neuf.separer (0.25, depart);
+
+    EXPECT_NE (apres[0], ancien[0]);
+    EXPECT_NE (apres[0], depart[0]);
+    EXPECT_NE (apres[3], ancien[3]);
+}
+
+TEST (Arbre, FrequenceBloqueeA045Fs)
+{
+    // 16 kHz at 32 kHz is designed at 14.4 kHz.
+    auto a = arbre ({ 120, 800, 16000 }, 32000);
+    auto b = arbre ({ 120, 800, 14400 }, 32000);
+
+    for (size_t i = 0; i < a.cellules.size(); ++i)
+        EXPECT_EQ (a.cellules[i].b0, b.cellules[i].b0) << i;
+}
+
+#include "engine/NoyauArbres.h"
+
+TEST (Arbre, ChaqueNoyauDonneLesMemesBitsQueSeparer)
+{
+    // Every kernel this CPU can run, on segments of every length the engine
+    // uses, continuing from states left by earlier segments.
+    juce::Random aleatoire (21);
+    const double frequences[][3] { { 120, 800, 5000 }, { 37, 61, 16000 }, { 700, 1050, 1600 } };
+
+    for (const auto& noyau : orvanel::noyau::noyauxDisponibles())
+    {
+        SCOPED_TRACE (noyau.nom);
+        Moteur::Arbre milieu, cote;
+        Moteur::Arbre milieuRef, coteRef;
+        std::vector<double> m (Moteur::TAILLE_SEGMENT), s (Moteur::TAILLE_SEGMENT);
+        double bandes[Moteur::TAILLE_SEGMENT][8];
+
+        for (int essai = 0; essai < 60; ++essai)
+        {
+            const auto* f = frequences[essai % 3];
+            for (auto* a : { &milieu, &cote, &milieuRef, &coteRef })
+                a->regler (f, 48000);
+
+            const int n = 1 + aleatoire.nextInt (Moteur::TAILLE_SEGMENT);
+
+            for (int i = 0; i < n; ++i)
+            {
+                m[(size_t) i] = aleatoire.nextDouble() - 0.5;
+                s[(size_t) i] = (aleatoire.nextDouble() - 0.5) * 0.3;
+            }
+
+            noyau.fonction (milieu, cote, m.data(), s.data(), n, bandes);
+
+            for (int i = 0; i < n; ++i)
+            {
+                double attendu[8];
+                milieuRef.separer (m[(size_t) i], attendu);
+                coteRef.separer (s[(size_t) i], attendu + 4);
+
+                for (int b = 0; b < 8; ++b)
+                    ASSERT_EQ (bandes[i][b], attendu[b]) << "essai " << essai << ", échantillon " << i << ", bande " << b;
+            }
+
+            for (size_t c = 0; c < milieu.cellules.size(); ++c)
+            {
+                ASSERT_EQ (milieu.cellules[c].z1, milieuRef.cellules[c].z1);
+                ASSERT_EQ (cote.cellules[c].z2, coteRef.cellules[c].z2);
+            }
+        }
+    }
+}

@@ -1,0 +1,253 @@
+// Loads the built plug-in files through JUCE's own hosting, as a host would:
+// VST3 from its bundle, LV2 by URI from a private ~/.lv2.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+    constexpr const char* URI_LV2 = "urn:quilmet:orvanel";
+
+    struct Hote
+    {
+        std::unique_ptr<juce::AudioPluginFormat> format;
+        juce::String identifiant;
+    };
+
+    /** LV2 plug-ins are found only in the standard folders, so the test gives
+        itself a fresh home whose ~/.lv2 holds the bundle just built. */
+    class DossierLv2
+    {
+    public:
+        DossierLv2()
+        {
+            const auto bundle = juce::File (ORVANEL_LV2);
+            const auto lv2 = maison.getChildFile (".lv2");
+            lv2.createDirectory();
+            EXPECT_TRUE (bundle.copyDirectoryTo (lv2.getChildFile (bundle.getFileName())));
+
+            if (const char* h = std::getenv ("HOME"))
+                ancienne = h;
+
+            setenv ("HOME", maison.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~DossierLv2()
+        {
+            setenv ("HOME", ancienne.toRawUTF8(), 1);
+            maison.deleteRecursively();
+        }
+
+    private:
+        const juce::File maison = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                      .getNonexistentChildFile ("orvanel-hote", {});
+        juce::String ancienne;
+    };
+
+    class PluginHeberge : public ::testing::TestWithParam<const char*>
+    {
+    protected:
+        std::unique_ptr<juce::AudioPluginInstance> charger()
+        {
+            juce::OwnedArray<juce::PluginDescription> types;
+            format->findAllTypesForFile (types, identifiant);
+
+            if (types.isEmpty())
+            {
+                ADD_FAILURE() << "aucun plug-in trouvé dans " << identifiant;
+                return nullptr;
+            }
+
+            juce::String erreur;
+            auto instance = format->createInstanceFromDescription (*types[0], 48000.0, 512, erreur);
+            EXPECT_NE (instance, nullptr) << erreur;
+            return instance;
+        }
+
+        void SetUp() override
+        {
+            if (juce::String (GetParam()) == "VST3")
+            {
+                format = std::make_unique<juce::VST3PluginFormat>();
+                identifiant = ORVANEL_VST3;
+            }
+            else
+            {
+                dossier = std::make_unique<DossierLv2>();
+                format = std::make_unique<juce::LV2PluginFormat>();
+                identifiant = URI_LV2;
+            }
+        }
+
+        void TearDown() override
+        {
+            format.reset();
+            dossier.reset();
+        }
+
+        std::unique_ptr<DossierLv2> dossier;
+        std::unique_ptr<juce::AudioPluginFormat> format;
+        juce::String identifiant;
+    };
+
+    /** The plug-in's eleven parameters as the host lists them, without the
+        bypass that the format wrappers add of their own. */
+    std::vector<juce::AudioProcessorParameter*> onze (juce::AudioPluginInstance& p)
+    {
+        std::vector<juce::AudioProcessorParameter*> liste;
+
+        for (auto* param : p.getParameters())
+            if (param->getName (200) != "Bypass")
+                liste.push_back (param);
+
+        return liste;
+    }
+
+    juce::AudioProcessorParameter* parametreNomme (const std::vector<juce::AudioProcessorParameter*>& liste,
+                                                   const juce::String& nom)
+    {
+        for (auto* param : liste)
+            if (param->getName (200) == nom)
+                return param;
+
+        return nullptr;
+    }
+}
+
+TEST_P (PluginHeberge, CeQueLHoteVoit)
+{
+    auto plugin = charger();
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_EQ (plugin->getName(), "Orvanel");
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+
+    // VST3 carries the plug-in's own texts; an LV2 host formats the value itself.
+    struct Attendu { const char* nom; const char* texteVst3; const char* texteLv2; };
+    const Attendu attendus[] {
+        { "Limite grave / bas-médium", "120 Hz", "120" },
+        { "Limite bas-médium / haut-médium", "800 Hz", "800" },
+        { "Limite haut-médium / aigu", "5,0 kHz", "5000" },
+        { "Grave : élargir", "0", "0" }, { "Grave : mono", "0", "0" },
+        { "Bas-médium : élargir", "0", "0" }, { "Bas-médium : mono", "0", "0" },
+        { "Haut-médium : élargir", "0", "0" }, { "Haut-médium : mono", "0", "0" },
+        { "Aigu : élargir", "0", "0" }, { "Aigu : mono", "0", "0" },
+    };
+
+    // VST3 lists the parameters in registration order; JUCE's LV2 bundle
+    // lists them by URI, so there they are found by name.
+    const auto params = onze (*plugin);
+    ASSERT_EQ (params.size(), 11u);
+    const bool vst3 = juce::String (GetParam()) == "VST3";
+
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        const auto nom = juce::String::fromUTF8 (attendus[i].nom);
+        auto* param = params[i];
+
+        if (vst3)
+            EXPECT_EQ (param->getName (200), nom) << i;
+        else
+            param = parametreNomme (params, nom);
+
+        ASSERT_NE (param, nullptr) << nom;
+        const auto texte = param->getCurrentValueAsText();
+
+        if (vst3)
+            EXPECT_EQ (texte, attendus[i].texteVst3) << nom;
+        else
+            EXPECT_TRUE (texte.startsWith (attendus[i].texteLv2)) << nom << " : " << texte;
+    }
+
+    // Only VST3 lets a host change the bus layout; an LV2 bundle fixes its ports.
+    if (! vst3)
+        return;
+
+    EXPECT_EQ (params[2]->getText (1.0f, 32), "16 kHz");
+
+    using S = juce::AudioChannelSet;
+    for (const auto& bus : { S::stereo(), S::mono() })
+    {
+        juce::AudioProcessor::BusesLayout d;
+        d.inputBuses.add (bus);
+        d.outputBuses.add (bus);
+        EXPECT_TRUE (plugin->checkBusesLayoutSupported (d)) << bus.getDescription();
+    }
+
+    juce::AudioProcessor::BusesLayout refusee;
+    refusee.inputBuses.add (S::mono());
+    refusee.outputBuses.add (S::stereo());
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (refusee));
+}
+
+TEST_P (PluginHeberge, LAudioPasseEtLEtatSeTransmet)
+{
+    auto plugin = charger();
+    ASSERT_NE (plugin, nullptr);
+
+    plugin->prepareToPlay (48000.0, 512);
+    const int canaux = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+    ASSERT_EQ (canaux, 2);
+
+    juce::AudioBuffer<float> tampon (canaux, 512), reference;
+    juce::Random aleatoire (5);
+    for (int c = 0; c < canaux; ++c)
+        for (int i = 0; i < 512; ++i)
+            tampon.setSample (c, i, aleatoire.nextFloat() - 0.5f);
+
+    reference.makeCopyOf (tampon);
+    juce::MidiBuffer midi;
+    plugin->processBlock (tampon, midi);
+
+    for (int c = 0; c < canaux; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (tampon.getSample (c, i), reference.getSample (c, i)) << c << ", " << i;
+
+    plugin->releaseResources();
+
+    // State saved by one hosted instance restores the same values in another.
+    const auto params = onze (*plugin);
+    ASSERT_EQ (params.size(), 11u);
+
+    for (size_t i = 0; i < params.size(); ++i)
+        params[i]->setValueNotifyingHost (0.1f + 0.07f * (float) i);
+
+    // An LV2 plug-in reads its control ports when it runs: play a block first.
+    plugin->prepareToPlay (48000.0, 512);
+    plugin->processBlock (tampon, midi);
+
+    juce::MemoryBlock etat;
+    plugin->getStateInformation (etat);
+    ASSERT_GT (etat.getSize(), 0u);
+
+    auto second = charger();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (etat.getData(), (int) etat.getSize());
+
+    // LV2 hands restored values back to the host through the plug-in's run.
+    second->prepareToPlay (48000.0, 512);
+    second->processBlock (tampon, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    const auto restaures = onze (*second);
+    ASSERT_EQ (restaures.size(), 11u);
+
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        auto* restaure = parametreNomme (restaures, params[i]->getName (200));
+        ASSERT_NE (restaure, nullptr);
+        const auto nom = params[i]->getName (100);
+        EXPECT_NE (restaure->getValue(), restaure->getDefaultValue()) << nom;
+
+        // An LV2 host shows its own port value, which the plug-in snaps to a
+        // legal value only on its side: the restored one may differ by that step.
+        if (juce::String (GetParam()) == "VST3")
+            EXPECT_EQ (restaure->getCurrentValueAsText(), params[i]->getCurrentValueAsText()) << nom;
+        else
+            EXPECT_NEAR (restaure->getValue(), params[i]->getValue(), 0.006f) << nom;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, PluginHeberge, ::testing::Values ("VST3", "LV2"));

@@ -1,0 +1,173 @@
+#include "processor/OrvanelProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    using namespace orvanel::parametres;
+
+    juce::AudioParameterFloat& parametre (OrvanelProcessor& p, const juce::String& id)
+    {
+        auto* param = dynamic_cast<juce::AudioParameterFloat*> (p.parametres.getParameter (id));
+        EXPECT_NE (param, nullptr) << id;
+        return *param;
+    }
+
+    juce::String utf8 (const char* texte) { return juce::String::fromUTF8 (texte); }
+
+    // What the host calls: these are private in AudioParameterFloat itself.
+    juce::AudioProcessorParameter& hote (juce::AudioParameterFloat& p) { return p; }
+}
+
+TEST (Parametres, OrdreNomsEtLibelles)
+{
+    OrvanelProcessor p;
+    const auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), NOMBRE);
+
+    const char* const attendus[][3] {
+        { "coupe1", "Limite grave / bas-médium", "" },
+        { "coupe2", "Limite bas-médium / haut-médium", "" },
+        { "coupe3", "Limite haut-médium / aigu", "" },
+        { "elargir1", "Grave : élargir", "%" },
+        { "mono1", "Grave : mono", "%" },
+        { "elargir2", "Bas-médium : élargir", "%" },
+        { "mono2", "Bas-médium : mono", "%" },
+        { "elargir3", "Haut-médium : élargir", "%" },
+        { "mono3", "Haut-médium : mono", "%" },
+        { "elargir4", "Aigu : élargir", "%" },
+        { "mono4", "Aigu : mono", "%" },
+    };
+
+    for (int i = 0; i < NOMBRE; ++i)
+    {
+        auto* param = dynamic_cast<juce::AudioParameterFloat*> (params[i]);
+        ASSERT_NE (param, nullptr);
+        SCOPED_TRACE (attendus[i][0]);
+        EXPECT_EQ (param->getParameterID(), attendus[i][0]);
+        EXPECT_EQ (param->getVersionHint(), 1);
+        EXPECT_EQ (param->getName (100), utf8 (attendus[i][1]));
+        EXPECT_EQ (param->getLabel(), attendus[i][2]);
+        EXPECT_TRUE (param->isAutomatable());
+        EXPECT_FALSE (param->isMetaParameter());
+        EXPECT_EQ (ids()[i], attendus[i][0]);
+    }
+}
+
+TEST (Parametres, CoupesExtremitesEtBornes)
+{
+    OrvanelProcessor p;
+
+    for (int i = 0; i < NOMBRE_COUPES; ++i)
+    {
+        auto& param = parametre (p, idCoupe (i));
+        SCOPED_TRACE (param.getParameterID().toStdString());
+        EXPECT_EQ (param.convertFrom0to1 (0.0f), COUPE_MIN[i]);
+        EXPECT_EQ (param.convertFrom0to1 (1.0f), COUPE_MAX[i]);
+        EXPECT_EQ (param.convertTo0to1 (COUPE_MIN[i] - 20.0f), 0.0f);
+        EXPECT_EQ (param.convertTo0to1 (COUPE_MAX[i] * 3.0f), 1.0f);
+        EXPECT_EQ (param.convertFrom0to1 (-0.5f), COUPE_MIN[i]);
+        EXPECT_EQ (param.convertFrom0to1 (1.5f), COUPE_MAX[i]);
+
+        // Logarithmic: the geometric middle of the range sits at 0.5.
+        const auto milieu = std::sqrt (COUPE_MIN[i] * COUPE_MAX[i]);
+        EXPECT_NEAR (param.getNormalisableRange().convertTo0to1 (milieu), 0.5f, 1e-6f);
+    }
+}
+
+TEST (Parametres, AjustementDesCoupes)
+{
+    OrvanelProcessor p;
+    const auto& plage = parametre (p, "coupe3").getNormalisableRange(); // 500..16000
+
+    struct Cas { float entree, attendu; };
+    for (const Cas c : { Cas { 999.4f, 999.0f }, Cas { 999.6f, 1000.0f }, Cas { 1004.0f, 1000.0f },
+                         Cas { 1005.0f, 1010.0f }, Cas { 15996.0f, 16000.0f }, Cas { 17000.0f, 16000.0f },
+                         Cas { 600.5f, 601.0f }, Cas { 12.0f, 500.0f } })
+        EXPECT_EQ (plage.snapToLegalValue (c.entree), c.attendu) << c.entree;
+
+    // Values set through the parameter are always legal, whatever the normalised position.
+    auto& coupe2 = parametre (p, "coupe2");
+    for (float n = 0.0f; n <= 1.0f; n += 0.0137f)
+    {
+        const float v = coupe2.convertFrom0to1 (n);
+        const float pas = v < 1000.0f ? 1.0f : 10.0f;
+        EXPECT_EQ (std::fmod (v, pas), 0.0f) << v;
+    }
+}
+
+TEST (Parametres, DefautsEtRetourAuDefaut)
+{
+    OrvanelProcessor p;
+    const float defauts[] { 120.0f, 800.0f, 5000.0f };
+
+    for (int i = 0; i < NOMBRE_COUPES; ++i)
+    {
+        auto& param = parametre (p, idCoupe (i));
+        const auto attendu = std::log (defauts[i] / COUPE_MIN[i]) / std::log (COUPE_MAX[i] / COUPE_MIN[i]);
+        EXPECT_NEAR (hote (param).getDefaultValue(), attendu, 1e-6f);
+        EXPECT_EQ (param.get(), defauts[i]);
+
+        param.setValueNotifyingHost (0.9f);
+        ASSERT_NE (param.get(), defauts[i]);
+        param.setValueNotifyingHost (hote (param).getDefaultValue());
+        EXPECT_EQ (param.get(), defauts[i]);
+    }
+
+    for (int b = 0; b < NOMBRE_BANDES; ++b)
+    {
+        EXPECT_EQ (parametre (p, idElargir (b)).get(), 0.0f);
+        EXPECT_EQ (parametre (p, idMono (b)).get(), 0.0f);
+    }
+
+    const auto r = p.lireReglages();
+    EXPECT_EQ (r.coupes[0], 120.0f);
+    EXPECT_EQ (r.coupes[2], 5000.0f);
+}
+
+TEST (Parametres, TexteVersValeur)
+{
+    OrvanelProcessor p;
+    auto& coupe3 = parametre (p, "coupe3");
+    auto& coupe2 = parametre (p, "coupe2");
+    auto& mono = parametre (p, "mono2");
+
+    // The leading number is read in hertz: "2,5 kHz" is 2 Hz, clamped to the minimum.
+    EXPECT_EQ (coupe3.convertFrom0to1 (hote (coupe3).getValueForText ("2,5 kHz")), 500.0f);
+    EXPECT_EQ (coupe2.convertFrom0to1 (hote (coupe2).getValueForText ("2500")), 2500.0f);
+    EXPECT_EQ (mono.convertFrom0to1 (hote (mono).getValueForText ("42.4")), 42.0f);
+    EXPECT_EQ (mono.convertFrom0to1 (hote (mono).getValueForText ("250")), 100.0f);
+}
+
+TEST (Parametres, Textes)
+{
+    struct Cas { float hz; const char* texte; };
+    for (const Cas c : { Cas { 120, "120 Hz" }, Cas { 800, "800 Hz" }, Cas { 999.4f, "999 Hz" },
+                         Cas { 999.5f, "1000 Hz" }, Cas { 1000, "1,0 kHz" }, Cas { 1200, "1,2 kHz" },
+                         Cas { 5000, "5,0 kHz" }, Cas { 9990, "10,0 kHz" }, Cas { 10000, "10 kHz" },
+                         Cas { 12340, "12,34 kHz" }, Cas { 16000, "16 kHz" }, Cas { 30, "30 Hz" } })
+        EXPECT_EQ (OrvanelProcessor::texteHz (c.hz), c.texte) << c.hz;
+
+    OrvanelProcessor p;
+    EXPECT_EQ (parametre (p, "coupe2").getCurrentValueAsText(), "800 Hz");
+    EXPECT_EQ (hote (parametre (p, "coupe3")).getText (1.0f, 4), "16 kHz");
+
+    auto& elargir = parametre (p, "elargir4");
+    elargir.setValueNotifyingHost (elargir.convertTo0to1 (35.0f));
+    EXPECT_EQ (elargir.getCurrentValueAsText(), "35");
+}
+
+TEST (Parametres, CoupesDansNImporteQuelOrdre)
+{
+    OrvanelProcessor p;
+    auto& coupe1 = parametre (p, "coupe1");
+    auto& coupe2 = parametre (p, "coupe2");
+    coupe1.setValueNotifyingHost (coupe1.convertTo0to1 (2000.0f));
+    coupe2.setValueNotifyingHost (coupe2.convertTo0to1 (100.0f));
+
+    const auto r = p.lireReglages();
+    EXPECT_EQ (r.coupes[0], 2000.0f);
+    EXPECT_EQ (r.coupes[1], 100.0f);
+}
