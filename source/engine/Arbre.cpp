@@ -57,6 +57,20 @@ void Moteur::Arbre::separer (double x, double* sorties) noexcept
     sorties[3] = deux (c, 10, dessus);
 }
 
+void Moteur::Arbre::copierCoefficients (const Arbre& modele) noexcept
+{
+    for (size_t i = 0; i < cellules.size(); ++i)
+    {
+        const auto& m = modele.cellules[i];
+        auto& c = cellules[i];
+        c.b0 = m.b0;
+        c.b1 = m.b1;
+        c.b2 = m.b2;
+        c.a1 = m.a1;
+        c.a2 = m.a2;
+    }
+}
+
 void Moteur::Arbre::effacer() noexcept
 {
     for (auto& c : cellules)

@@ -275,7 +275,7 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
             segment (debut, troncon);
             debut = troncon;
             arbreMilieu.regler (frequencesActives, echantillonnage);
-            arbreCote.regler (frequencesActives, echantillonnage);
+            arbreCote.copierCoefficients (arbreMilieu);
         }
     }
 

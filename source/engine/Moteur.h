@@ -45,6 +45,9 @@ public:
         /** Feeds one sample and writes the four bands, lowest first. */
         void separer (double x, double* sorties) noexcept;
 
+        /** Takes every cell's coefficients from a tree designed the same way; the states are kept. */
+        void copierCoefficients (const Arbre& modele) noexcept;
+
         void effacer() noexcept;
 
         std::array<Cellule, NOMBRE_CELLULES> cellules {};

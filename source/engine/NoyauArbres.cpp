@@ -124,23 +124,47 @@ namespace
         return (D) (((I) oui & masque) | ((I) non & ~masque));
     }
 
-    /** Which lanes work during one of the first or last five steps of a
-        segment: those whose sample, t - depth, lies inside it. Built with
-        scalar code, as some targets have no 64-bit vector compare. */
+    /** Which lanes work during the first and last five steps of a segment:
+        those whose sample, t - depth, lies inside it. Tables built once, when
+        the library is loaded, with scalar code (not every target has a
+        64-bit vector compare): `rempli[r]` holds the lanes of depth <= r,
+        `vide[v]` those of depth >= v. */
+    template <int W>
+    struct TableMasques
+    {
+        using I = typename Vecteurs<W>::I;
+        I rempli[LATENCE + 1][ETAGES], vide[LATENCE + 1][ETAGES];
+
+        TableMasques()
+        {
+            for (int r = 0; r <= LATENCE; ++r)
+                for (int k = 0; k < ETAGES; ++k)
+                    for (int l = 0; l < W; ++l)
+                    {
+                        const auto profondeur = PROFONDEURS[k][l % 4];
+                        entiers (rempli[r][k])[l] = profondeur <= r ? -1 : 0;
+                        entiers (vide[r][k])[l] = profondeur >= r ? -1 : 0;
+                    }
+        }
+    };
+
+    template <int W>
+    const TableMasques<W> tableMasques {};
+
     template <int W>
     struct Masques
     {
-        typename Vecteurs<W>::I actifs[ETAGES];
+        const typename Vecteurs<W>::I* rempli;
+        const typename Vecteurs<W>::I* vide;
 
-        Masques (std::int64_t t, std::int64_t nombre)
+        /** Step t of a segment of n samples. */
+        Masques (std::int64_t t, std::int64_t n)
+            : rempli (tableMasques<W>.rempli[t < LATENCE ? t : LATENCE]),
+              vide (tableMasques<W>.vide[t < n ? 0 : t - n + 1])
         {
-            for (int k = 0; k < ETAGES; ++k)
-                for (int l = 0; l < W; ++l)
-                {
-                    const auto profondeur = PROFONDEURS[k][l % 4];
-                    entiers (actifs[k])[l] = (profondeur <= t && profondeur > t - nombre) ? -1 : 0;
-                }
         }
+
+        typename Vecteurs<W>::I operator[] (int k) const { return rempli[k] & vide[k]; }
     };
 
     /** One step of one group of lanes: every stage takes its input from the
@@ -175,8 +199,9 @@ namespace
 
             if constexpr (partiel)
             {
-                e.z1[g][k] = choisir (masques->actifs[k], z1, e.z1[g][k]);
-                e.z2[g][k] = choisir (masques->actifs[k], z2, e.z2[g][k]);
+                const auto actif = (*masques)[k];
+                e.z1[g][k] = choisir (actif, z1, e.z1[g][k]);
+                e.z2[g][k] = choisir (actif, z2, e.z2[g][k]);
             }
             else
             {
