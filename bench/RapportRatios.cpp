@@ -29,12 +29,13 @@ void RapportRatios::Finalize()
 
     for (const auto& [nom, ns] : mesures)
     {
-        // "BM_x/variante/args" against "BM_x/reference/args".
+        // "BM_x/variante/args" against "BM_x/reference/args" (args may be absent).
         const auto premier = nom.find ('/');
-        const auto second = nom.find ('/', premier + 1);
 
-        if (premier == std::string::npos || second == std::string::npos)
+        if (premier == std::string::npos)
             continue;
+
+        const auto second = std::min (nom.find ('/', premier + 1), nom.size());
 
         const auto variante = nom.substr (premier + 1, second - premier - 1);
 

@@ -1,5 +1,7 @@
 #include "RapportRatios.h"
 
+#include "engine/NoyauArbres.h"
+
 #include <benchmark/benchmark.h>
 
 int main (int argc, char** argv)
@@ -12,6 +14,7 @@ int main (int argc, char** argv)
     if (__builtin_cpu_supports ("avx512f")) jeu += " avx512f";
     benchmark::AddCustomContext ("jeu_instructions", jeu);
    #endif
+    benchmark::AddCustomContext ("noyau_moteur", orvanel::noyau::nomDuNoyau());
 
     benchmark::Initialize (&argc, argv);
 

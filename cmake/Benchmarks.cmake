@@ -4,5 +4,6 @@
 add_executable (orvanel_bench
     bench/main.cpp
     bench/RapportRatios.cpp
-    bench/MoteurBench.cpp)
+    bench/MoteurBench.cpp
+    bench/AutoBench.cpp)
 target_link_libraries (orvanel_bench PRIVATE orvanel_application orvanel_reference benchmark::benchmark orvanel_avertissements)

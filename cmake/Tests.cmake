@@ -5,14 +5,25 @@
 
 enable_testing()
 
-add_library (orvanel_support_tests STATIC
-    tests/support/main.cpp
-    tests/support/CompteurAllocations.cpp)
+add_library (orvanel_support_tests STATIC tests/support/main.cpp)
 target_include_directories (orvanel_support_tests PUBLIC tests)
 target_link_libraries (orvanel_support_tests PUBLIC orvanel_reference GTest::gtest PRIVATE orvanel_avertissements)
 
+# The suites where several threads meet: also built under ThreadSanitizer.
+add_executable (orvanel_tests_fils
+    tests/AutoTest.cpp)
+target_link_libraries (orvanel_tests_fils PRIVATE orvanel_application orvanel_support_tests orvanel_avertissements)
+gtest_discover_tests (orvanel_tests_fils DISCOVERY_TIMEOUT 60 PROPERTIES LABELS fils)
+
+if (ORVANEL_SEULEMENT_FILS)
+    return()
+endif()
+
 add_executable (orvanel_tests
+    tests/support/CompteurAllocations.cpp
     tests/ArbreTest.cpp
+    tests/MesureTest.cpp
+    tests/ReglesTest.cpp
     tests/MoteurTest.cpp
     tests/ParametresTest.cpp
     tests/ProcesseurTest.cpp

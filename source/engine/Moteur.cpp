@@ -1,4 +1,5 @@
 #include "Moteur.h"
+#include "JeuInstructions.h"
 #include "NoyauArbres.h"
 
 #include <algorithm>
@@ -139,12 +140,10 @@ struct Moteur::Melangeur
     static Fonction choisir()
     {
        #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-        __builtin_cpu_init();
-
-        if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512dq"))
+        if (disponible (JeuInstructions::avx512))
             return avx512;
 
-        if (__builtin_cpu_supports ("avx2"))
+        if (disponible (JeuInstructions::avx2))
             return avx2;
        #endif
 

@@ -23,6 +23,7 @@
 // lanes whose sample is outside the segment keep their states.
 
 #include "NoyauArbres.h"
+#include "JeuInstructions.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -414,13 +415,7 @@ namespace
 }
 
 // The widest kernel this CPU runs, chosen once when the library is loaded.
-static const Noyau noyauChoisi = []
-{
-   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-    __builtin_cpu_init();
-   #endif
-    return noyauxDisponibles().front().fonction;
-}();
+static const Noyau noyauChoisi = noyauxDisponibles().front().fonction;
 
 void separerSegment (Moteur::Arbre& milieu, Moteur::Arbre& cote,
                      const double* m, const double* s, int nombre, double (*bandes)[8]) noexcept
@@ -433,10 +428,10 @@ std::vector<NoyauDisponible> noyauxDisponibles()
     std::vector<NoyauDisponible> liste;
 
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512dq"))
+    if (disponible (JeuInstructions::avx512))
         liste.push_back ({ "avx512", separerAvx512 });
 
-    if (__builtin_cpu_supports ("avx2"))
+    if (disponible (JeuInstructions::avx2))
         liste.push_back ({ "avx2", separerAvx2 });
    #endif
 

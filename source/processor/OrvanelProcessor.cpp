@@ -1,5 +1,7 @@
 #include "OrvanelProcessor.h"
 
+#include "auto/AutoStereo.h"
+
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -20,6 +22,8 @@ OrvanelProcessor::OrvanelProcessor()
         valeurElargir[(size_t) b] = parametres.getRawParameterValue (idElargir (b));
         valeurMono[(size_t) b] = parametres.getRawParameterValue (idMono (b));
     }
+
+    reglageAuto.analyse = orvanel::autostereo::proposerReglages;
 }
 
 OrvanelProcessor::~OrvanelProcessor() = default;
@@ -57,12 +61,16 @@ void OrvanelProcessor::prepareToPlay (double sampleRate, int)
 {
     moteur.preparer (sampleRate);
     setLatencySamples (0);
+    reglageAuto.preparer (sampleRate, getTotalNumInputChannels());
 }
 
 void OrvanelProcessor::releaseResources() {}
 
 void OrvanelProcessor::processBlock (juce::AudioBuffer<float>& tampon, juce::MidiBuffer&)
 {
+    // The Auto setting listens to the signal as it enters, before anything else.
+    reglageAuto.capturer (tampon);
+
     juce::ScopedNoDenormals sansDenormaux;
 
     const auto n = tampon.getNumSamples();

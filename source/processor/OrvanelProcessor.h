@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Parametres.h"
+#include "auto/Auto.h"
 #include "engine/Moteur.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -55,6 +56,8 @@ public:
     /** The eleven current values, one relaxed atomic load each (not taken as a group). */
     orvanel::Reglages lireReglages() const noexcept;
 
+    // Declaration order is construction order; destruction runs in reverse,
+    // so the Auto controller's timer and worker stop before anything else goes.
     juce::AudioProcessorValueTreeState parametres;
     orvanel::Moteur moteur;
 
@@ -64,6 +67,11 @@ private:
     std::array<std::atomic<float>*, orvanel::parametres::NOMBRE_COUPES> valeurCoupe {};
     std::array<std::atomic<float>*, orvanel::parametres::NOMBRE_BANDES> valeurElargir {};
     std::array<std::atomic<float>*, orvanel::parametres::NOMBRE_BANDES> valeurMono {};
+
+public:
+    quilmet::autoreglage::Auto reglageAuto;
+
+private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelProcessor)
 };

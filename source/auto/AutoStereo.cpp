@@ -1,0 +1,287 @@
+#include "AutoStereo.h"
+#include "Regles.h"
+
+#include "engine/Cellule.h"
+#include "engine/Moteur.h"
+
+#include <cmath>
+#include <memory>
+
+namespace orvanel::autostereo
+{
+namespace
+{
+    /** Lower-case band names of the summary text ("aigus" is plural there). */
+    const char* const NOMS[4] { "grave", "bas-médium", "haut-médium", "aigus" };
+
+    juce::String utf8 (const char* texte) { return juce::String::fromUTF8 (texte); }
+
+    /** The measurement's own four-band splitter: a cascade of Linkwitz-Riley
+        splits at COUPES, lowest first, without phase compensation (only
+        energies are used). Pairs: LP/HP f0, LP/HP f1, LP/HP f2. */
+    class Decoupe
+    {
+    public:
+        explicit Decoupe (double sampleRate) noexcept
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                const Cellule::Paire paire (std::fmin ((double) COUPES[k], 0.45 * sampleRate), sampleRate);
+
+                for (int i = 0; i < 2; ++i)
+                {
+                    cellules[4 * k + i].concevoir (Cellule::Genre::passeBas, paire);
+                    cellules[4 * k + 2 + i].concevoir (Cellule::Genre::passeHaut, paire);
+                }
+            }
+        }
+
+        void separer (double x, double* sorties) noexcept
+        {
+            sorties[0] = deux (0, x);
+            const double h = deux (2, x);
+            sorties[1] = deux (4, h);
+            const double h2 = deux (6, h);
+            sorties[2] = deux (8, h2);
+            sorties[3] = deux (10, h2);
+        }
+
+    private:
+        double deux (int premiere, double x) noexcept
+        {
+            return cellules[premiere + 1].traiter (cellules[premiere].traiter (x));
+        }
+
+        Cellule cellules[12];
+    };
+
+    struct Bande
+    {
+        double cible;
+        const char* elargir;
+        const char* mono;
+    };
+
+    // Upper bands 1..3 (index 0 unused: band 0 always goes to mono).
+    constexpr Bande BANDES[4] {
+        { 0.0, "elargir1", "mono1" },
+        { -7.0, "elargir2", "mono2" },
+        { -8.4, "elargir3", "mono3" },
+        { -9.5, "elargir4", "mono4" },
+    };
+
+    constexpr float PLAFOND_ELARGIR = 100.0f;
+    constexpr float PLAFOND_MONO = 50.0f;
+
+    /** Runs a copy of the capture through a fresh engine with the working
+        settings, in blocks of 1024, and measures it again without its first
+        100 ms, where the engine settles. */
+    Mesure simuler (const juce::AudioBuffer<float>& capture, double sampleRate, const Reglages& travail)
+    {
+        juce::AudioBuffer<float> copie (capture);
+        auto moteur = std::make_unique<Moteur>();
+        moteur->preparer (sampleRate);
+
+        for (int debut = 0; debut < copie.getNumSamples(); debut += 1024)
+        {
+            const int n = std::min (1024, copie.getNumSamples() - debut);
+            moteur->traiter (copie.getWritePointer (0, debut), copie.getWritePointer (1, debut), n, travail);
+        }
+
+        moteur.reset();
+        return mesurer (copie, sampleRate, (int) (0.1 * sampleRate));
+    }
+
+    /** One check pass: moves each widened or narrowed band's amount towards
+        its target, never across to the other direction. True if anything changed. */
+    bool verifier (const juce::AudioBuffer<float>& capture, double sampleRate,
+                   const Verdict* verdicts, Reglages& travail)
+    {
+        const auto m = simuler (capture, sampleRate, travail);
+        bool change = false;
+
+        for (int k = 1; k <= 3; ++k)
+        {
+            if (verdicts[k] != Verdict::elargi && verdicts[k] != Verdict::resserre)
+                continue;
+
+            const double d = BANDES[k].cible - m.rapportDb[k];
+
+            if (std::abs (d) < 0.5)
+                continue;
+
+            const double n = std::pow (10.0, d / 20.0) * Moteur::gainCote (travail.elargir[k], travail.mono[k]);
+            const float e = verdicts[k] == Verdict::elargi ? montant (n - 1.0, PLAFOND_ELARGIR) : 0.0f;
+            const float mo = verdicts[k] == Verdict::resserre ? montant (1.0 - n, PLAFOND_MONO) : 0.0f;
+
+            if (std::abs (e - travail.elargir[k]) >= 0.5f || std::abs (mo - travail.mono[k]) >= 0.5f)
+            {
+                travail.elargir[k] = e;
+                travail.mono[k] = mo;
+                change = true;
+            }
+        }
+
+        return change;
+    }
+
+    juce::String resume (const Reglages& travail, bool stereo)
+    {
+        auto texte = utf8 ("Grave en mono sous 120 Hz");
+        juce::StringArray phrases;
+
+        for (int k = 1; k <= 3; ++k)
+        {
+            const juce::String suffixe = k == 3 ? "s" : "";
+
+            if (travail.elargir[k] > 0.5f)
+                phrases.add (utf8 (NOMS[k]) + utf8 (" élargi") + suffixe + " de " + juce::String (std::lround (travail.elargir[k])) + " %");
+            else if (travail.mono[k] > 0.5f)
+                phrases.add (utf8 (NOMS[k]) + utf8 (" resserré") + suffixe + " de " + juce::String (std::lround (travail.mono[k])) + " %");
+        }
+
+        if (! stereo)
+            return texte + utf8 (" ; piste mono : rien à élargir");
+
+        if (phrases.isEmpty())
+            return texte + utf8 (" ; le reste a déjà la largeur des mix pros");
+
+        return texte + ", " + phrases.joinIntoString (", ");
+    }
+}
+
+//==============================================================================
+double cibleDb (int bande) noexcept { return BANDES[bande].cible; }
+
+float montant (double x, float plafond) noexcept
+{
+    if (x * 100.0 < 0.0)
+        return 0.0f;
+
+    return (float) std::round (std::min ((double) plafond, x * 100.0));
+}
+
+Verdict juger (int bande, double rapportDb, double part, Reglages& travail) noexcept
+{
+    const double t = BANDES[bande].cible;
+
+    if (part < 1e-5)
+        return Verdict::vide;
+
+    if (rapportDb < -20.0)
+        return Verdict::quasiMono;
+
+    if (rapportDb < t - 1.0)
+    {
+        travail.elargir[bande] = montant (std::pow (10.0, (t - rapportDb) / 20.0) - 1.0, PLAFOND_ELARGIR);
+        return Verdict::elargi;
+    }
+
+    if (rapportDb > t + 3.0)
+    {
+        travail.mono[bande] = montant (1.0 - std::pow (10.0, (t - rapportDb) / 20.0), PLAFOND_MONO);
+        return Verdict::resserre;
+    }
+
+    return Verdict::juste;
+}
+
+//==============================================================================
+Mesure mesurer (const juce::AudioBuffer<float>& buffer, double sampleRate, int ignorer)
+{
+    double energieMilieu[4] {}, energieCote[4] {};
+    const int n = buffer.getNumSamples();
+
+    if (n > 0 && buffer.getNumChannels() > 0)
+    {
+        Decoupe milieu (sampleRate), cote (sampleRate);
+        const float* gauche = buffer.getReadPointer (0);
+        const float* droite = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : gauche;
+        double bandesMilieu[4], bandesCote[4];
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double g = gauche[i], d = droite[i];
+            milieu.separer ((g + d) * 0.5, bandesMilieu);
+            cote.separer ((g - d) * 0.5, bandesCote);
+
+            if (i >= ignorer)
+            {
+                for (int k = 0; k < 4; ++k)
+                {
+                    energieMilieu[k] += bandesMilieu[k] * bandesMilieu[k];
+                    energieCote[k] += bandesCote[k] * bandesCote[k];
+                }
+            }
+        }
+    }
+
+    Mesure m;
+    double total = 0.0;
+
+    for (int k = 0; k < 4; ++k)
+        total += energieMilieu[k] + energieCote[k];
+
+    for (int k = 0; k < 4; ++k)
+    {
+        m.part[k] = total > 0.0 ? (energieMilieu[k] + energieCote[k]) / total : 0.0;
+
+        // A NaN energy fails every "above" test, like silence.
+        if (energieCote[k] > 1e-30)
+            m.rapportDb[k] = energieMilieu[k] > 1e-30
+                                 ? juce::jlimit (-300.0, 60.0, 10.0 * std::log10 (energieCote[k] / energieMilieu[k]))
+                                 : 60.0;
+        else
+            m.rapportDb[k] = -300.0;
+    }
+
+    return m;
+}
+
+quilmet::autoreglage::Resultat proposerReglages (const juce::AudioBuffer<float>& capture, double sampleRate)
+{
+    quilmet::autoreglage::Resultat resultat;
+
+    if (capture.getNumSamples() < 1 || capture.getNumChannels() < 1)
+    {
+        resultat.erreur = utf8 ("je n'ai rien entendu");
+        return resultat;
+    }
+
+    // The measurement points are the default crossovers; band 0 always goes mono.
+    Reglages travail;
+    travail.mono[0] = 100.0f;
+
+    Verdict verdicts[4] { Verdict::vide, Verdict::vide, Verdict::vide, Verdict::vide };
+    bool stereo = false;
+
+    if (capture.getNumChannels() > 1)
+    {
+        const auto m = mesurer (capture, sampleRate, 0);
+
+        for (int k = 1; k <= 3; ++k)
+        {
+            verdicts[k] = juger (k, m.rapportDb[k], m.part[k], travail);
+            stereo = stereo || verdicts[k] == Verdict::juste || verdicts[k] == Verdict::elargi
+                            || verdicts[k] == Verdict::resserre;
+        }
+
+        if (verifier (capture, sampleRate, verdicts, travail))
+            verifier (capture, sampleRate, verdicts, travail);
+    }
+
+    resultat.valeurs = {
+        { "coupe1", COUPES[0] }, { "coupe2", COUPES[1] }, { "coupe3", COUPES[2] },
+        { "elargir1", 0.0f }, { "mono1", 100.0f },
+    };
+
+    for (int k = 1; k <= 3; ++k)
+    {
+        resultat.valeurs.emplace_back (BANDES[k].elargir, travail.elargir[k]);
+        resultat.valeurs.emplace_back (BANDES[k].mono, travail.mono[k]);
+    }
+
+    resultat.texte = resume (travail, stereo);
+    return resultat;
+}
+}

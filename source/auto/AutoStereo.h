@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Resultat.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace orvanel::autostereo
+{
+/** Stereo width and energy share of four fixed bands (split at COUPES). */
+struct Mesure
+{
+    /** Per band, side energy over mid energy in dB, -300 to 60. */
+    double rapportDb[4] {};
+
+    /** Per band, its share of the total energy; the four sum to 1 unless all are 0. */
+    double part[4] {};
+};
+
+/** Measures channels 0 and 1 of `buffer` (channel 0 twice when it has one),
+    leaving the first `ignorer` frames out of the sums. A pure function: fresh
+    filters every call, no allocation. */
+Mesure mesurer (const juce::AudioBuffer<float>& buffer, double sampleRate, int ignorer);
+
+/** The eleven values the Auto setting proposes for a capture of one or two
+    channels, checked on a private engine, with the French summary. */
+quilmet::autoreglage::Resultat proposerReglages (const juce::AudioBuffer<float>& capture, double sampleRate);
+}

@@ -1,0 +1,309 @@
+#include "processor/OrvanelProcessor.h"
+#include "support/Signaux.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+    using quilmet::autoreglage::Auto;
+
+    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
+
+    /** Counts the gestures the host would see. */
+    struct Gestes : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool debut) override { ++(debut ? debuts : fins); }
+        int debuts = 0, fins = 0;
+    };
+
+    /** A prepared processor whose controller runs on a clock the test moves. */
+    struct Banc
+    {
+        explicit Banc (double fs = 48000, bool preparer = true) : fs (fs)
+        {
+            if (preparer)
+                p.prepareToPlay (fs, 512);
+
+            a.arbre = &p.parametres;
+            a.horloge = [this] { return maintenant; };
+        }
+
+        /** Plays `secondes` of the signal through processBlock, in blocks of `bloc`. */
+        void jouer (const juce::AudioBuffer<float>& signal, int bloc = 512)
+        {
+            for (int i = 0; i + bloc <= signal.getNumSamples(); i += bloc)
+            {
+                juce::AudioBuffer<float> tampon (2, bloc);
+                for (int c = 0; c < 2; ++c)
+                    tampon.copyFrom (c, 0, signal, std::min (c, signal.getNumChannels() - 1), i, bloc);
+                p.processBlock (tampon, midi);
+            }
+        }
+
+        /** Runs the message loop until the controller leaves `etat` (or 20 s of real time). */
+        void attendreSortieDe (int etat)
+        {
+            const auto fin = juce::Time::getMillisecondCounter() + 20000;
+
+            while (a.etat.load() == etat && juce::Time::getMillisecondCounter() < fin)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+
+        void tic() { juce::MessageManager::getInstance()->runDispatchLoopUntil (250); }
+
+        double fs;
+        double maintenant = 1000.0;
+        OrvanelProcessor p;
+        Auto& a = p.reglageAuto;
+        juce::MidiBuffer midi;
+    };
+
+    juce::AudioBuffer<float> niveau (int n, float crete)
+    {
+        juce::AudioBuffer<float> b (2, n);
+        b.clear();
+        b.setSample (0, n / 2, crete);
+        b.setSample (1, n / 3, -crete * 0.5f);
+        return b;
+    }
+
+    float valeur (OrvanelProcessor& p, const char* id) { return p.parametres.getRawParameterValue (id)->load(); }
+}
+
+TEST (Auto, PasPretAvantLaPreparation)
+{
+    Banc b (48000, false);
+    b.a.lancer();
+    EXPECT_EQ (b.a.etat.load(), Auto::echec);
+    EXPECT_EQ (b.a.lireMessage(), utf8 ("Auto : le plugin n'est pas encore prêt : relance la lecture."));
+    EXPECT_FALSE (b.a.isTimerRunning());
+
+    // Without an analysis function as well.
+    Banc c;
+    c.a.analyse = nullptr;
+    c.a.lancer();
+    EXPECT_EQ (c.a.etat.load(), Auto::echec);
+}
+
+TEST (Auto, PorteDeSilence)
+{
+    Banc b;
+    b.a.lancer();
+    EXPECT_EQ (b.a.etat.load(), Auto::ecoute);
+    EXPECT_TRUE (b.a.isTimerRunning());
+
+    b.jouer (niveau (512, 0.000999f));
+    EXPECT_EQ (b.a.ecrits.load(), 0);
+
+    b.jouer (niveau (512, 0.001f));
+    EXPECT_EQ (b.a.ecrits.load(), 512);
+
+    b.jouer (niveau (512, 0.0f));
+    EXPECT_EQ (b.a.ecrits.load(), 512);
+}
+
+TEST (Auto, LaCaptureSArreteJusteASixSecondes)
+{
+    for (const double fs : { 48000.0, 44100.0 })
+    {
+        SCOPED_TRACE (fs);
+        Banc b (fs);
+        const int longueur = (int) std::ceil (6 * fs);
+        EXPECT_EQ (b.a.longueurCapture(), longueur);
+
+        b.a.analyse = [] (const juce::AudioBuffer<float>&, double) { return quilmet::autoreglage::Resultat { {}, {}, "test" }; };
+        b.a.lancer();
+
+        // Blocks of 4096 overfill the last one.
+        const auto signal = essais::bruitParBande (fs, 7, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 });
+        b.jouer (signal, 4096);
+
+        EXPECT_EQ (b.a.ecrits.load(), longueur);
+        EXPECT_FALSE (b.a.enEcoute.load());
+    }
+}
+
+TEST (Auto, DeuxSecondesAuMoinsDansLesVingtCinq)
+{
+    struct Cas { double secondes; bool calcule; };
+
+    for (const Cas c : { Cas { 1.9, false }, Cas { 2.0, true } })
+    {
+        SCOPED_TRACE (c.secondes);
+        Banc b;
+        int echantillonsAnalyses = -1;
+        b.a.analyse = [&] (const juce::AudioBuffer<float>& capture, double)
+        {
+            echantillonsAnalyses = capture.getNumSamples();
+            return quilmet::autoreglage::Resultat { {}, {}, utf8 ("arrêt du test") };
+        };
+
+        b.a.lancer();
+        const auto signal = essais::bruitParBande (48000, c.secondes + 0.02, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 });
+        juce::AudioBuffer<float> extrait (2, (int) std::lround (c.secondes * 48000));
+        for (int ch = 0; ch < 2; ++ch)
+            extrait.copyFrom (ch, 0, signal, ch, 0, extrait.getNumSamples());
+        b.jouer (extrait, 480);
+
+        // Still listening before the 25 seconds are up.
+        b.maintenant += 24900;
+        b.tic();
+        ASSERT_EQ (b.a.etat.load(), Auto::ecoute);
+
+        b.maintenant += 200;
+        b.attendreSortieDe (Auto::ecoute);
+
+        if (c.calcule)
+        {
+            b.attendreSortieDe (Auto::calcul);
+            EXPECT_EQ (echantillonsAnalyses, 96000);
+            EXPECT_EQ (b.a.lireMessage(), utf8 ("Auto : arrêt du test."));
+        }
+        else
+        {
+            EXPECT_EQ (echantillonsAnalyses, -1);
+            EXPECT_EQ (b.a.lireMessage(),
+                       utf8 ("Auto : je n'ai rien entendu : lance la lecture d'un passage où ta piste joue, puis clique sur Auto."));
+        }
+
+        EXPECT_EQ (b.a.etat.load(), Auto::echec);
+        EXPECT_FALSE (b.a.isTimerRunning());
+    }
+}
+
+TEST (Auto, AppliqueEnGestesPuisAnnule)
+{
+    Banc b;
+    Gestes gestes;
+
+    for (auto* param : b.p.getParameters())
+        param->addListener (&gestes);
+
+    // Settings from before the run, which the undo must bring back.
+    const float avant[] { 95, 1200, 7000, 10, 20, 30, 40, 50, 60, 70, 80 };
+    for (int i = 0; i < 11; ++i)
+    {
+        auto* param = b.p.parametres.getParameter (orvanel::parametres::ids()[i]);
+        param->setValueNotifyingHost (param->convertTo0to1 (avant[i]));
+    }
+
+    b.a.lancer();
+    b.jouer (essais::bruitParBande (48000, 6.5, { 1, 1, 1, 1 }, { 0.5, essais::coteDb (-16), 0.35, essais::coteDb (-2) }));
+    b.attendreSortieDe (Auto::ecoute);
+    b.attendreSortieDe (Auto::calcul);
+
+    ASSERT_EQ (b.a.etat.load(), Auto::applique);
+    EXPECT_FALSE (b.a.isTimerRunning());
+    EXPECT_TRUE (b.a.lireMessage().startsWith ("Grave en mono sous 120 Hz"));
+    EXPECT_EQ (gestes.debuts, 11);
+    EXPECT_EQ (gestes.fins, 11);
+    EXPECT_EQ (valeur (b.p, "coupe1"), 120.0f);
+    EXPECT_EQ (valeur (b.p, "mono1"), 100.0f);
+    EXPECT_GT (valeur (b.p, "elargir2"), 0.0f);
+    EXPECT_EQ (b.a.avant.size(), 11u);
+
+    b.a.annuler();
+    EXPECT_EQ (b.a.etat.load(), Auto::repos);
+    EXPECT_TRUE (b.a.avant.empty());
+    EXPECT_EQ (b.a.lireMessage(), utf8 ("Réglages d'avant l'Auto remis."));
+    EXPECT_EQ (gestes.debuts, 22);
+    EXPECT_EQ (gestes.fins, 22);
+
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ (valeur (b.p, orvanel::parametres::ids()[i].toRawUTF8()), avant[i]) << i;
+
+    for (auto* param : b.p.getParameters())
+        param->removeListener (&gestes);
+}
+
+TEST (Auto, ArreterEtEchecDeLAnalyse)
+{
+    Banc b;
+    b.a.lancer();
+    b.a.arreter();
+    EXPECT_EQ (b.a.etat.load(), Auto::repos);
+    EXPECT_FALSE (b.a.enEcoute.load());
+    EXPECT_EQ (b.a.lireMessage(), utf8 ("Auto arrêté."));
+
+    // An analysis that throws ends the run with its own message; nothing is applied.
+    b.a.analyse = [] (const juce::AudioBuffer<float>&, double) -> quilmet::autoreglage::Resultat { throw std::runtime_error ("x"); };
+    const float coupe2 = valeur (b.p, "coupe2");
+    b.a.lancer();
+    b.jouer (essais::bruitParBande (48000, 6.1, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 }));
+    b.attendreSortieDe (Auto::ecoute);
+    b.attendreSortieDe (Auto::calcul);
+    EXPECT_EQ (b.a.etat.load(), Auto::echec);
+    EXPECT_EQ (b.a.lireMessage(), utf8 ("Auto : le calcul a échoué."));
+    EXPECT_EQ (valeur (b.p, "coupe2"), coupe2);
+}
+
+TEST (Auto, DetruireLeProcesseurAttendLeCalcul)
+{
+    std::atomic<bool> fini { false };
+
+    {
+        Banc b;
+        b.a.analyse = [&] (const juce::AudioBuffer<float>&, double)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            fini = true;
+            return quilmet::autoreglage::Resultat {};
+        };
+
+        b.a.lancer();
+        b.jouer (essais::bruitParBande (48000, 6.1, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 }));
+
+        while (b.a.etat.load() == Auto::ecoute)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        ASSERT_EQ (b.a.etat.load(), Auto::calcul);
+        EXPECT_FALSE (fini.load());
+    }
+
+    EXPECT_TRUE (fini.load());
+}
+
+TEST (Auto, FilAudioContreFilDesMessages)
+{
+    // The host's audio thread feeds processBlock without pause while the
+    // message thread starts, stops and completes runs and the worker computes.
+    Banc b;
+    std::atomic<bool> continuer { true };
+    const auto signal = essais::bruitParBande (48000, 1, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 });
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> tampon (2, 256);
+        juce::MidiBuffer midi;
+        int position = 0;
+
+        while (continuer.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                tampon.copyFrom (c, 0, signal, c, position, 256);
+
+            b.p.processBlock (tampon, midi);
+            position = (position + 256) % (signal.getNumSamples() - 256);
+        }
+    });
+
+    for (int tour = 0; tour < 3; ++tour)
+    {
+        b.a.lancer();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        b.a.arreter();
+
+        b.a.lancer();
+        b.attendreSortieDe (Auto::ecoute);
+        b.attendreSortieDe (Auto::calcul);
+        ASSERT_EQ (b.a.etat.load(), Auto::applique) << b.a.lireMessage();
+        b.a.annuler();
+    }
+
+    continuer = false;
+    audio.join();
+    EXPECT_EQ (b.a.etat.load(), Auto::repos);
+}
