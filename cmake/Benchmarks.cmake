@@ -7,3 +7,8 @@ add_executable (orvanel_bench
     bench/MoteurBench.cpp
     bench/AutoBench.cpp)
 target_link_libraries (orvanel_bench PRIVATE orvanel_application orvanel_reference benchmark::benchmark orvanel_avertissements)
+
+if (ORVANEL_OUTILS)
+    target_sources (orvanel_bench PRIVATE bench/OutilBench.cpp)
+    target_link_libraries (orvanel_bench PRIVATE orvanel_outil)
+endif()

@@ -8,6 +8,7 @@ add_library (orvanel_sources_signal INTERFACE)
 
 target_sources (orvanel_sources_signal INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/auto/AutoStereo.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/auto/Enregistrement.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/engine/Arbre.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/engine/Moteur.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/engine/NoyauArbres.cpp)

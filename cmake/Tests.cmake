@@ -21,6 +21,7 @@ endif()
 
 add_executable (orvanel_tests
     tests/support/CompteurAllocations.cpp
+    tests/support/Processus.cpp
     tests/ArbreTest.cpp
     tests/MesureTest.cpp
     tests/ReglesTest.cpp
@@ -30,6 +31,12 @@ add_executable (orvanel_tests
     tests/EtatTest.cpp)
 target_link_libraries (orvanel_tests PRIVATE orvanel_application orvanel_support_tests orvanel_avertissements)
 gtest_discover_tests (orvanel_tests DISCOVERY_TIMEOUT 60)
+
+if (ORVANEL_OUTILS)
+    target_sources (orvanel_tests PRIVATE tests/OutilTest.cpp)
+    target_compile_definitions (orvanel_tests PRIVATE ORVANEL_OUTIL="$<TARGET_FILE:orvanel>")
+    add_dependencies (orvanel_tests orvanel)
+endif()
 
 if (ORVANEL_PLUGIN)
     add_executable (orvanel_tests_hote tests/HoteTest.cpp)

@@ -1,4 +1,5 @@
 #include "Auto.h"
+#include "Enregistrement.h"
 
 #include <cmath>
 #include <system_error>
@@ -9,7 +10,6 @@ namespace
 {
     juce::String utf8 (const char* texte) { return juce::String::fromUTF8 (texte); }
 
-    constexpr float SEUIL_SILENCE = 0.001f;    // about -60 dBFS
     constexpr double DUREE_MAX_S = 25.0;
     constexpr int PERIODE_MS = 100;
 }
@@ -46,26 +46,11 @@ void Auto::capturer (const juce::AudioBuffer<float>& entree) noexcept
     if (! enEcoute.load())
         return;
 
-    const int n = entree.getNumSamples();
     const int deja = ecrits.load();
-    const int place = capture.getNumSamples() - deja;
+    const int k = enregistrer (entree, capture, deja);
 
-    if (n < 1 || place < 1 || entree.getNumChannels() < 1 || entree.hasBeenCleared())
+    if (k == 0)
         return;
-
-    // Pauses in playback do not use up the six seconds.
-    float crete = 0.0f;
-
-    for (int c = 0; c < entree.getNumChannels(); ++c)
-        crete = std::max (crete, entree.getMagnitude (c, 0, n));
-
-    if (crete < SEUIL_SILENCE)
-        return;
-
-    const int k = std::min (place, n);
-
-    for (int c = 0; c < capture.getNumChannels(); ++c)
-        capture.copyFrom (c, deja, entree, std::min (c, entree.getNumChannels() - 1), 0, k);
 
     // Published after the frames: the timer copies only frames below this count.
     ecrits.store (deja + k);

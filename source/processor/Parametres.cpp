@@ -25,14 +25,14 @@ namespace
             return std::log (v / debut) / std::log (fin / debut);
         };
 
-        auto ajuster = [] (float debut, float fin, float valeur)
+        auto arrondir = [] (float debut, float fin, float valeur)
         {
             const auto arrondi = valeur < 1000.0f ? std::round (valeur)
                                                   : std::round (valeur / 10.0f) * 10.0f;
             return juce::jlimit (debut, fin, arrondi);
         };
 
-        return { min, max, depuisNormalise, versNormalise, ajuster };
+        return { min, max, depuisNormalise, versNormalise, arrondir };
     }
 
     juce::AudioParameterFloatAttributes reglages()
@@ -52,11 +52,13 @@ namespace
         "Limite haut-médium / aigu",
     };
 
+    juce::NormalisableRange<float> plageMontant() { return { 0.0f, 100.0f, 1.0f }; }
+
     std::unique_ptr<juce::AudioParameterFloat> montant (const juce::String& id, const juce::String& nom)
     {
         return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
                                                             nom,
-                                                            juce::NormalisableRange<float> (0.0f, 100.0f, 1.0f),
+                                                            plageMontant(),
                                                             0.0f,
                                                             juce::AudioParameterFloatAttributes().withLabel ("%"));
     }
@@ -87,24 +89,59 @@ const juce::StringArray& ids()
     return liste;
 }
 
+const juce::StringArray& noms()
+{
+    static const juce::StringArray liste = []
+    {
+        juce::StringArray l;
+
+        for (int i = 0; i < NOMBRE_COUPES; ++i)
+            l.add (juce::String::fromUTF8 (NOMS_COUPES[i]));
+
+        for (int b = 0; b < NOMBRE_BANDES; ++b)
+        {
+            l.add (nomBande (b, " : élargir"));
+            l.add (nomBande (b, " : mono"));
+        }
+
+        return l;
+    }();
+
+    return liste;
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout creerDisposition()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout disposition;
 
     for (int i = 0; i < NOMBRE_COUPES; ++i)
         disposition.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { idCoupe (i), 1 },
-                                                                      juce::String::fromUTF8 (NOMS_COUPES[i]),
+                                                                      noms()[i],
                                                                       plageLog (COUPE_MIN[i], COUPE_MAX[i]),
                                                                       autostereo::COUPES[i],
                                                                       reglages()));
 
-    for (int b = 0; b < NOMBRE_BANDES; ++b)
-    {
-        disposition.add (montant (idElargir (b), nomBande (b, " : élargir")));
-        disposition.add (montant (idMono (b), nomBande (b, " : mono")));
-    }
+    for (int i = NOMBRE_COUPES; i < NOMBRE; ++i)
+        disposition.add (montant (ids()[i], noms()[i]));
 
     return disposition;
+}
+
+juce::NormalisableRange<float> plage (const juce::String& id)
+{
+    for (int i = 0; i < NOMBRE_COUPES; ++i)
+        if (id == idCoupe (i))
+            return plageLog (COUPE_MIN[i], COUPE_MAX[i]);
+
+    return plageMontant();
+}
+
+float ajuster (const juce::String& id, float valeur)
+{
+    // The same conversions as AudioParameterFloat: snap on the way in and out.
+    const auto p = plage (id);
+    const float normalise = p.convertTo0to1 (p.snapToLegalValue (valeur));
+    return p.snapToLegalValue (p.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalise)));
 }
 
 } // namespace orvanel::parametres

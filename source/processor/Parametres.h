@@ -25,8 +25,18 @@ namespace parametres
     /** The eleven IDs in registration order: coupe1..3, then elargir and mono band by band. */
     const juce::StringArray& ids();
 
+    /** The eleven display names, in the same order. */
+    const juce::StringArray& noms();
+
     /** The complete parameter layout, filled in registration order. */
     juce::AudioProcessorValueTreeState::ParameterLayout creerDisposition();
+
+    /** The range of the parameter with this ID, with its mapping and snap. */
+    juce::NormalisableRange<float> plage (const juce::String& id);
+
+    /** What the parameter holds after being set to `valeur`: clamped, mapped
+        to its normalised position and back, and snapped, as a host's setting. */
+    float ajuster (const juce::String& id, float valeur);
 }
 
 } // namespace orvanel

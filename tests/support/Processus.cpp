@@ -1,0 +1,66 @@
+#include "Processus.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace essais
+{
+Processus::Processus (const juce::String& programme, const juce::StringArray& arguments, const juce::File& dossier)
+{
+    std::vector<std::string> textes { programme.toStdString() };
+    for (const auto& a : arguments)
+        textes.push_back (a.toStdString());
+
+    std::vector<char*> argv;
+    for (auto& t : textes)
+        argv.push_back (t.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, fichierSortie.getFile().getFullPathName().toRawUTF8(),
+                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, fichierErreurs.getFile().getFullPathName().toRawUTF8(),
+                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np (&actions, dossier.getFullPathName().toRawUTF8());
+
+    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+
+    posix_spawn_file_actions_destroy (&actions);
+}
+
+Processus::~Processus()
+{
+    if (pid > 0)
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+    }
+}
+
+void Processus::signaler (int signal)
+{
+    if (pid > 0)
+        ::kill (pid, signal);
+}
+
+Execution Processus::attendre()
+{
+    Execution e;
+    int etat = 0;
+
+    if (pid > 0 && ::waitpid (pid, &etat, 0) == pid)
+        e.code = WIFEXITED (etat) ? WEXITSTATUS (etat) : 128 + WTERMSIG (etat);
+
+    pid = -1;
+    e.sortie = fichierSortie.getFile().loadFileAsString();
+    e.erreurs = fichierErreurs.getFile().loadFileAsString();
+    return e;
+}
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace essais
+{
+/** Runs a program and collects what it printed and how it ended. */
+struct Execution
+{
+    int code = -1;          // exit code, or 128 + signal number
+    juce::String sortie;    // stdout
+    juce::String erreurs;   // stderr
+};
+
+/** Starts `programme` with `arguments` in `dossier`; its standard outputs go to files. */
+class Processus
+{
+public:
+    Processus (const juce::String& programme, const juce::StringArray& arguments, const juce::File& dossier);
+    ~Processus();
+
+    void signaler (int signal);
+    Execution attendre();
+
+private:
+    int pid = -1;
+    juce::TemporaryFile fichierSortie, fichierErreurs;
+};
+
+inline Execution executer (const juce::String& programme, const juce::StringArray& arguments, const juce::File& dossier)
+{
+    return Processus (programme, arguments, dossier).attendre();
+}
+}

@@ -1,0 +1,178 @@
+#include "Fichiers.h"
+#include "Ligne.h"
+
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace outil
+{
+namespace
+{
+    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
+
+    [[noreturn]] void echec (const juce::String& message)
+    {
+        throw ErreurTraitement (message.toStdString());
+    }
+
+    // The temporary file to remove if the user interrupts the run; a plain
+    // buffer, as the signal handler may only call async-signal-safe functions.
+    char aEffacer[4096] {};
+
+    extern "C" void interrompre (int signal)
+    {
+        if (aEffacer[0] != 0)
+            ::unlink (aEffacer);
+
+        std::signal (signal, SIG_DFL);
+        std::raise (signal);
+    }
+}
+
+std::unique_ptr<juce::AudioFormatReader> ouvrir (juce::AudioFormatManager& formats, const juce::File& fichier)
+{
+    if (! fichier.existsAsFile())
+        echec (utf8 ("fichier introuvable : ") + fichier.getFullPathName());
+
+    if (! fichier.hasReadAccess())
+        echec (utf8 ("fichier illisible : ") + fichier.getFullPathName());
+
+    // Large reads: the decoders ask for a few kilobytes at a time.
+    std::unique_ptr<juce::AudioFormatReader> lecteur (
+        formats.createReaderFor (std::make_unique<juce::BufferedInputStream> (fichier.createInputStream().release(), 1 << 20, true)));
+
+    if (lecteur == nullptr || lecteur->sampleRate <= 0 || lecteur->numChannels < 1)
+        echec (utf8 ("format non reconnu ou fichier abîmé : ") + fichier.getFullPathName());
+
+    return lecteur;
+}
+
+//==============================================================================
+SortieSure::SortieSure (const juce::File& c, const juce::File& entree, double sampleRate, unsigned int canaux, int bits)
+    : cible (c), temporaire (c)
+{
+    if (cible == entree)
+        throw ErreurUsage (utf8 ("la sortie doit être un autre fichier que l'entrée").toStdString());
+
+    const auto dossier = cible.getParentDirectory();
+
+    if (! dossier.isDirectory())
+        echec (utf8 ("le dossier de sortie n'existe pas : ") + dossier.getFullPathName());
+
+    if (! dossier.hasWriteAccess())
+        echec (utf8 ("impossible d'écrire dans le dossier : ") + dossier.getFullPathName());
+
+    const bool flac = cible.hasFileExtension ("flac");
+
+    if (flac && bits > 24)
+        echec (utf8 ("le FLAC s'écrit en 16 ou 24 bits : choisis --bits 16 ou --bits 24"));
+
+    const auto chemin = temporaire.getFile().getFullPathName().toStdString();
+    std::strncpy (aEffacer, chemin.c_str(), sizeof (aEffacer) - 1);
+    std::signal (SIGINT, interrompre);
+    std::signal (SIGTERM, interrompre);
+
+    // Large writes: the file is written once, front to back.
+    auto flux = temporaire.getFile().createOutputStream (1 << 20);
+
+    if (flux == nullptr)
+        echec (utf8 ("impossible d'écrire : ") + temporaire.getFile().getFullPathName());
+
+    std::unique_ptr<juce::AudioFormat> format;
+
+    if (flac)
+        format = std::make_unique<juce::FlacAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+
+    ecrivain.reset (format->createWriterFor (flux.get(), sampleRate, canaux, bits, {}, 0));
+
+    if (ecrivain == nullptr)
+        echec (utf8 ("ce format ne s'écrit pas avec ") + juce::String (canaux) + utf8 (" canaux en ") + juce::String (bits) + " bits");
+
+    flux.release(); // the writer owns the stream now
+    fil = std::thread ([this] { ecrireEnFond(); });
+}
+
+SortieSure::~SortieSure()
+{
+    arreterFil();
+    ecrivain.reset();
+    aEffacer[0] = 0;
+    // ~TemporaryFile removes the temporary file if it was never moved into place.
+}
+
+void SortieSure::ecrire (const juce::AudioBuffer<float>& tampon, int nombre)
+{
+    constexpr size_t EN_VOL = 4;
+    juce::AudioBuffer<float> copie (tampon.getNumChannels(), nombre);
+
+    for (int c = 0; c < tampon.getNumChannels(); ++c)
+        copie.copyFrom (c, 0, tampon, c, 0, nombre);
+
+    std::unique_lock<std::mutex> garde (verrou);
+    changement.wait (garde, [this] { return enAttente.size() < EN_VOL || echecEcriture; });
+
+    if (echecEcriture)
+        echec (utf8 ("écriture impossible (disque plein ?) : ") + cible.getFullPathName());
+
+    enAttente.push_back (std::move (copie));
+    changement.notify_all();
+}
+
+void SortieSure::ecrireEnFond()
+{
+    std::unique_lock<std::mutex> garde (verrou);
+
+    for (;;)
+    {
+        changement.wait (garde, [this] { return ! enAttente.empty() || plusRien; });
+
+        if (enAttente.empty())
+            return;
+
+        auto morceau = std::move (enAttente.front());
+        enAttente.pop_front();
+        garde.unlock();
+
+        const bool reussi = ecrivain->writeFromAudioSampleBuffer (morceau, 0, morceau.getNumSamples());
+
+        garde.lock();
+        echecEcriture = echecEcriture || ! reussi;
+        changement.notify_all();
+
+        if (echecEcriture)
+            return;
+    }
+}
+
+void SortieSure::arreterFil()
+{
+    {
+        const std::lock_guard<std::mutex> garde (verrou);
+        plusRien = true;
+    }
+
+    changement.notify_all();
+
+    if (fil.joinable())
+        fil.join();
+}
+
+void SortieSure::terminer()
+{
+    arreterFil();
+
+    if (echecEcriture)
+        echec (utf8 ("écriture impossible (disque plein ?) : ") + cible.getFullPathName());
+
+    // Closing the writer finishes the file's header.
+    ecrivain.reset();
+
+    if (! temporaire.overwriteTargetFileWithTemporary())
+        echec (utf8 ("impossible de remplacer ") + cible.getFullPathName());
+
+    aEffacer[0] = 0;
+}
+}

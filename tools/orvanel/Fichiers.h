@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace outil
+{
+/** Opens an audio file for reading (WAV, AIFF, FLAC, Ogg Vorbis). Throws
+    ErreurTraitement with a French message when it cannot. */
+std::unique_ptr<juce::AudioFormatReader> ouvrir (juce::AudioFormatManager& formats, const juce::File& fichier);
+
+/** Writes to a temporary file beside the target and renames it over the
+    target only when everything is written: an interrupted or failed run
+    never leaves a partial file. Ctrl-C (SIGINT, SIGTERM) removes the
+    temporary file before the tool exits.
+
+    The encoding and writing run on a thread of their own, a few chunks
+    behind, so that reading and processing overlap with the disk. */
+class SortieSure
+{
+public:
+    SortieSure (const juce::File& cible, const juce::File& entree, double sampleRate,
+                unsigned int canaux, int bits);
+    ~SortieSure();
+
+    /** Queues the first `nombre` frames of `tampon`; waits while the queue is full. */
+    void ecrire (const juce::AudioBuffer<float>& tampon, int nombre);
+
+    /** Waits for everything to be written, closes the file and moves it into place. */
+    void terminer();
+
+private:
+    void ecrireEnFond();
+    void arreterFil();
+
+    juce::File cible;
+    juce::TemporaryFile temporaire;
+    std::unique_ptr<juce::AudioFormatWriter> ecrivain;
+
+    std::mutex verrou;
+    std::condition_variable changement;
+    std::deque<juce::AudioBuffer<float>> enAttente;
+    bool plusRien = false;
+    bool echecEcriture = false;
+    std::thread fil;
+};
+}

@@ -1,0 +1,106 @@
+// orvanel: renders and analyses audio files with the plug-in's own engine.
+
+#include "Commandes.h"
+
+#include <iostream>
+
+namespace
+{
+    const char* const AIDE_GENERALE =
+        "orvanel : la largeur stéréo par bande d'Orvanel, sur des fichiers.\n"
+        "\n"
+        "  orvanel analyse FICHIER [--json]\n"
+        "      écoute le fichier comme le bouton Auto et propose les onze réglages.\n"
+        "  orvanel render ENTREE SORTIE [réglages] [--auto] [--bits 16|24|32f] [--quiet]\n"
+        "      traite le fichier avec le moteur du plug-in.\n"
+        "\n"
+        "  orvanel COMMANDE --help   détails d'une commande\n"
+        "\n"
+        "Codes de sortie : 0 réussi, 1 échec du traitement, 2 erreur d'utilisation.\n";
+
+    const char* const AIDE_ANALYSE =
+        "orvanel analyse FICHIER [--json]\n"
+        "\n"
+        "Lit FICHIER (WAV, AIFF, FLAC, Ogg) par blocs de 512 échantillons, garde comme\n"
+        "le bouton Auto six secondes de son (les blocs sous -60 dBFS ne comptent pas),\n"
+        "puis affiche le résumé, les onze réglages proposés et, pour le fichier entier,\n"
+        "le rapport côté/milieu et la part d'énergie des quatre bandes.\n"
+        "\n"
+        "  --json   le même contenu en un seul objet JSON\n";
+
+    const char* const AIDE_RENDU =
+        "orvanel render ENTREE SORTIE [réglages] [--auto] [--bits 16|24|32f] [--quiet]\n"
+        "\n"
+        "Traite ENTREE avec le moteur du plug-in, par blocs de 512, et écrit SORTIE\n"
+        "(WAV, ou FLAC si le nom finit par .flac). Un réglage absent garde sa valeur\n"
+        "par défaut ; chaque valeur est bornée et arrondie comme dans le plug-in.\n"
+        "\n"
+        "  --coupe1 HZ .. --coupe3 HZ         limites entre les bandes\n"
+        "  --elargir1 PCT .. --elargir4 PCT   élargir une bande (100 = côté doublé)\n"
+        "  --mono1 PCT .. --mono4 PCT         resserrer une bande (100 = mono pur)\n"
+        "  --auto     réglages proposés par l'analyse du fichier (voir analyse)\n"
+        "  --bits     profondeur de la sortie ; par défaut celle de l'entrée\n"
+        "  --quiet    pas de barre de progression\n"
+        "\n"
+        "Un fichier mono passe tel quel. Au-delà de deux canaux, les deux premiers\n"
+        "sont traités et les autres recopiés.\n";
+
+    bool demandeAide (const juce::StringArray& a)
+    {
+        return a.contains ("--help") || a.contains ("-h");
+    }
+
+    int erreur (const std::string& message, int code)
+    {
+        std::cerr << "orvanel : " << message << '\n';
+        return code;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    const auto commande = arguments[0];
+    arguments.remove (0);
+
+    try
+    {
+        if (commande == "analyse")
+        {
+            if (demandeAide (arguments))
+                return (std::cout << AIDE_ANALYSE, 0);
+
+            return outil::analyser (outil::lireAnalyse (arguments));
+        }
+
+        if (commande == "render")
+        {
+            if (demandeAide (arguments))
+                return (std::cout << AIDE_RENDU, 0);
+
+            return outil::rendre (outil::lireRendu (arguments));
+        }
+
+        if (commande == "--help" || commande == "-h")
+            return (std::cout << AIDE_GENERALE, 0);
+
+        std::cerr << AIDE_GENERALE;
+        return erreur (commande.isEmpty() ? "il manque la commande" : "commande inconnue : " + commande.toStdString(), 2);
+    }
+    catch (const outil::ErreurUsage& e)
+    {
+        return erreur (e.what(), 2);
+    }
+    catch (const outil::ErreurTraitement& e)
+    {
+        return erreur (e.what(), 1);
+    }
+    catch (const std::exception& e)
+    {
+        return erreur (e.what(), 1);
+    }
+}
