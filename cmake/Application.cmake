@@ -8,6 +8,9 @@ add_library (orvanel_sources_application INTERFACE)
 
 target_sources (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/auto/Auto.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Membre.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Objet.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Pont.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/OrvanelProcessor.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Parametres.cpp)
 

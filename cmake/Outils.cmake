@@ -11,3 +11,13 @@ target_link_libraries (orvanel_outil PUBLIC orvanel_application PRIVATE orvanel_
 
 add_executable (orvanel tools/orvanel/main.cpp)
 target_link_libraries (orvanel PRIVATE orvanel_outil orvanel_avertissements)
+
+# The link server: its frame and server code in a library, for the tests too.
+add_library (quilmet_lien_code STATIC
+    tools/quilmet-lien/Serveur.cpp
+    tools/quilmet-lien/Trames.cpp)
+target_include_directories (quilmet_lien_code PUBLIC tools/quilmet-lien)
+target_link_libraries (quilmet_lien_code PUBLIC orvanel_application PRIVATE orvanel_avertissements)
+
+add_executable (quilmet-lien tools/quilmet-lien/main.cpp)
+target_link_libraries (quilmet-lien PRIVATE quilmet_lien_code orvanel_avertissements)

@@ -5,15 +5,35 @@
 
 enable_testing()
 
-add_library (orvanel_support_tests STATIC tests/support/main.cpp)
-target_include_directories (orvanel_support_tests PUBLIC tests)
-target_link_libraries (orvanel_support_tests PUBLIC orvanel_reference GTest::gtest PRIVATE orvanel_avertissements)
+add_library (orvanel_support_tests INTERFACE)
+target_include_directories (orvanel_support_tests INTERFACE tests)
+target_link_libraries (orvanel_support_tests INTERFACE orvanel_reference GTest::gtest)
+
+# Each test program gets its own main, with the first port of the link its
+# plug-in instances use: the link tests' servers never meet the others.
+function (orvanel_programme_de_tests cible port)
+    target_sources (${cible} PRIVATE tests/support/main.cpp)
+    target_compile_definitions (${cible} PRIVATE ORVANEL_PORT_ESSAI="${port}")
+    target_link_libraries (${cible} PRIVATE orvanel_application orvanel_support_tests orvanel_avertissements)
+endfunction()
 
 # The suites where several threads meet: also built under ThreadSanitizer.
-add_executable (orvanel_tests_fils
-    tests/AutoTest.cpp)
-target_link_libraries (orvanel_tests_fils PRIVATE orvanel_application orvanel_support_tests orvanel_avertissements)
+add_executable (orvanel_tests_fils tests/AutoTest.cpp)
+orvanel_programme_de_tests (orvanel_tests_fils 52310)
 gtest_discover_tests (orvanel_tests_fils DISCOVERY_TIMEOUT 60 PROPERTIES LABELS fils)
+
+# The link's tests run real servers on their ports: one at a time.
+if (ORVANEL_OUTILS)
+    add_executable (orvanel_tests_lien
+        tests/LienTest.cpp
+        tests/support/ServeurEssai.cpp
+        tests/support/Processus.cpp)
+    orvanel_programme_de_tests (orvanel_tests_lien 52410)
+    target_link_libraries (orvanel_tests_lien PRIVATE quilmet_lien_code)
+    target_compile_definitions (orvanel_tests_lien PRIVATE QUILMET_LIEN="$<TARGET_FILE:quilmet-lien>")
+    add_dependencies (orvanel_tests_lien quilmet-lien)
+    gtest_discover_tests (orvanel_tests_lien DISCOVERY_TIMEOUT 60 PROPERTIES LABELS fils RESOURCE_LOCK ports_lien)
+endif()
 
 if (ORVANEL_SEULEMENT_FILS)
     return()
@@ -29,7 +49,7 @@ add_executable (orvanel_tests
     tests/ParametresTest.cpp
     tests/ProcesseurTest.cpp
     tests/EtatTest.cpp)
-target_link_libraries (orvanel_tests PRIVATE orvanel_application orvanel_support_tests orvanel_avertissements)
+orvanel_programme_de_tests (orvanel_tests 52310)
 gtest_discover_tests (orvanel_tests DISCOVERY_TIMEOUT 60)
 
 if (ORVANEL_OUTILS)
@@ -40,7 +60,7 @@ endif()
 
 if (ORVANEL_PLUGIN)
     add_executable (orvanel_tests_hote tests/HoteTest.cpp)
-    target_link_libraries (orvanel_tests_hote PRIVATE orvanel_application orvanel_support_tests orvanel_avertissements)
+    orvanel_programme_de_tests (orvanel_tests_hote 52310)
     add_dependencies (orvanel_tests_hote Orvanel_VST3 Orvanel_LV2)
     target_compile_definitions (orvanel_tests_hote PRIVATE
         ORVANEL_VST3="$<GENEX_EVAL:$<TARGET_PROPERTY:Orvanel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"

@@ -1,6 +1,7 @@
 #include "OrvanelProcessor.h"
 
 #include "auto/AutoStereo.h"
+#include "link/Pont.h"
 
 #include <cmath>
 #include <locale>
@@ -10,7 +11,8 @@ OrvanelProcessor::OrvanelProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Entree", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true)),
-      parametres (*this, nullptr, "ORVANEL", orvanel::parametres::creerDisposition())
+      parametres (*this, nullptr, "ORVANEL", orvanel::parametres::creerDisposition()),
+      membre ("Orvanel", "plugin", "1.0.0")
 {
     using namespace orvanel::parametres;
 
@@ -22,6 +24,10 @@ OrvanelProcessor::OrvanelProcessor()
         valeurElargir[(size_t) b] = parametres.getRawParameterValue (idElargir (b));
         valeurMono[(size_t) b] = parametres.getRawParameterValue (idMono (b));
     }
+
+    membre.logiciel = juce::PluginHostType().getHostDescription();
+    quilmet::reseau::brancher (membre, parametres);
+    membre.startThread (juce::Thread::Priority::low);
 
     reglageAuto.analyse = orvanel::autostereo::proposerReglages;
 }
@@ -115,7 +121,11 @@ void OrvanelProcessor::setStateInformation (const void* data, int sizeInBytes)
     parametres.replaceState (etat);
 }
 
-void OrvanelProcessor::updateTrackProperties (const TrackProperties&) {}
+void OrvanelProcessor::updateTrackProperties (const TrackProperties& proprietes)
+{
+    if (proprietes.name.isNotEmpty())
+        membre.changerPiste (proprietes.name);
+}
 
 //==============================================================================
 juce::String OrvanelProcessor::texteHz (float hz)

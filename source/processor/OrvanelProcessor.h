@@ -3,6 +3,7 @@
 #include "Parametres.h"
 #include "auto/Auto.h"
 #include "engine/Moteur.h"
+#include "link/Membre.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -57,9 +58,11 @@ public:
     orvanel::Reglages lireReglages() const noexcept;
 
     // Declaration order is construction order; destruction runs in reverse,
-    // so the Auto controller's timer and worker stop before anything else goes.
+    // so the Auto controller's timer and worker stop first, then the link
+    // member's thread (whose hooks use the parameter tree) and connection.
     juce::AudioProcessorValueTreeState parametres;
     orvanel::Moteur moteur;
+    quilmet::reseau::Membre membre;
 
 private:
     // Raw parameter values, fetched once in the constructor; they point into

@@ -1,0 +1,95 @@
+#include "Objet.h"
+
+namespace quilmet::reseau
+{
+namespace
+{
+    int hex4 (juce::String::CharPointerType p)
+    {
+        int valeur = 0;
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const int chiffre = juce::CharacterFunctions::getHexDigitValue (p.getAndAdvance());
+
+            if (chiffre < 0)
+                return -1;
+
+            valeur = valeur * 16 + chiffre;
+        }
+
+        return valeur;
+    }
+}
+
+juce::var objet (std::initializer_list<std::pair<const char*, juce::var>> proprietes)
+{
+    auto* o = new juce::DynamicObject();
+
+    for (const auto& [cle, valeur] : proprietes)
+        o->setProperty (juce::Identifier (cle), valeur);
+
+    return juce::var (o);
+}
+
+juce::String texteJson (const juce::var& valeur)
+{
+    // JUCE writes every non-ASCII character as a \u escape; the link's text
+    // carries them as raw UTF-8. Undo exactly those escapes (and the
+    // surrogate pairs JUCE writes above U+FFFF), leaving "\\u" sequences that
+    // stand for a backslash and control characters as they are.
+    const auto source = juce::JSON::toString (valeur, true, 15);
+    juce::String resultat;
+    resultat.preallocateBytes (source.getNumBytesAsUTF8());
+
+    for (auto p = source.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c != '\\')
+        {
+            resultat += juce::String::charToString (c);
+            continue;
+        }
+
+        const auto suivant = *p;
+
+        if (suivant == 'u')
+        {
+            auto q = p;
+            ++q;
+            const int code = hex4 (q);
+
+            if (code >= 0x80)
+            {
+                q += 4;
+                juce::juce_wchar caractere = (juce::juce_wchar) code;
+
+                // A high surrogate followed by its low surrogate.
+                if (code >= 0xd800 && code < 0xdc00 && *q == '\\' && *(q + 1) == 'u')
+                {
+                    const int bas = hex4 (q + 2);
+
+                    if (bas >= 0xdc00 && bas < 0xe000)
+                    {
+                        caractere = (juce::juce_wchar) (0x10000 + ((code - 0xd800) << 10) + (bas - 0xdc00));
+                        q += 6;
+                    }
+                }
+
+                resultat += juce::String::charToString (caractere);
+                p = q;
+                continue;
+            }
+        }
+
+        // Any other escape is kept whole, including an escaped backslash.
+        resultat += juce::String::charToString (c);
+
+        if (! p.isEmpty())
+            resultat += juce::String::charToString (p.getAndAdvance());
+    }
+
+    return resultat;
+}
+}

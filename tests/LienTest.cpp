@@ -1,0 +1,444 @@
+// The link member and bridge against real servers on 127.0.0.1, on this test
+// program's own ports (never 47860).
+
+#include "link/Membre.h"
+#include "processor/OrvanelProcessor.h"
+#include "support/Processus.h"
+#include "support/ServeurEssai.h"
+#include "Trames.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    using essais::ServeurEssai;
+    using quilmet::reseau::premierPort;
+
+    void pomper (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    /** Runs the message loop until `condition` holds (or `ms` have passed). */
+    bool jusquA (std::function<bool()> condition, int ms = 5000)
+    {
+        const auto fin = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > fin)
+                return false;
+
+            pomper (10);
+        }
+
+        return true;
+    }
+
+    bool auMoins (ServeurEssai& s, const char* type, size_t n, int ms = 5000)
+    {
+        return jusquA ([&] { return s.messages (type).size() >= n; }, ms);
+    }
+
+    juce::StringArray cles (const juce::var& objet)
+    {
+        juce::StringArray c;
+        if (auto* o = objet.getDynamicObject())
+            for (const auto& p : o->getProperties())
+                c.add (p.name.toString());
+        return c;
+    }
+
+    struct Gestes : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool debut) override { debut ? ++debuts : ++fins; }
+        std::atomic<int> debuts { 0 }, fins { 0 };
+    };
+
+    float valeur (OrvanelProcessor& p, const char* id) { return p.parametres.getRawParameterValue (id)->load(); }
+
+    void regler (OrvanelProcessor& p, const char* id, float v)
+    {
+        auto* param = p.parametres.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (v));
+    }
+
+    juce::String texteDe (const juce::var& parametres, const char* id)
+    {
+        for (int i = 0; i < parametres.size(); ++i)
+            if (parametres[i]["id"].toString() == id)
+                return parametres[i]["texte"].toString();
+        return {};
+    }
+}
+
+TEST (Lien, PremierPort)
+{
+    using quilmet::reseau::portDepuis;
+    struct Cas { const char* valeur; int port; };
+
+    for (const Cas c : { Cas { nullptr, 47860 }, Cas { "", 47860 }, Cas { "1024", 47860 }, Cas { "1025", 1025 },
+                         Cas { "50000x", 50000 }, Cas { "abc", 47860 }, Cas { "-3", 47860 } })
+        EXPECT_EQ (portDepuis (c.valeur), c.port) << (c.valeur != nullptr ? c.valeur : "absente");
+
+    // Read once per process, from this program's own setting.
+    EXPECT_EQ (premierPort(), 52410);
+    setenv ("QUILMET_PORT_ESSAI", "53000", 1);
+    EXPECT_EQ (premierPort(), 52410);
+    setenv ("QUILMET_PORT_ESSAI", "52410", 1);
+}
+
+TEST (Lien, BonjourPuisUnMessageParChangement)
+{
+    ServeurEssai serveur (premierPort());
+    ASSERT_TRUE (serveur.ecoute());
+    OrvanelProcessor p;
+    ASSERT_TRUE (auMoins (serveur, "bonjour", 1));
+
+    const auto bonjour = serveur.messages ("bonjour").front();
+    EXPECT_EQ (cles (bonjour), juce::StringArray ({ "type", "id", "plugin", "role", "version", "piste", "logiciel", "parametres" }));
+    EXPECT_EQ (bonjour["plugin"].toString(), "Orvanel");
+    EXPECT_EQ (bonjour["role"].toString(), "plugin");
+    EXPECT_EQ (bonjour["version"].toString(), "1.0.0");
+    EXPECT_EQ (bonjour["piste"].toString(), "");
+
+    const auto id = bonjour["id"].toString();
+    ASSERT_EQ (id.length(), 32);
+    EXPECT_TRUE (id.containsOnly ("0123456789abcdef"));
+    EXPECT_EQ (id[12], '4');
+    EXPECT_TRUE (juce::String ("89ab").containsChar (id[16]));
+
+    const auto parametres = bonjour["parametres"];
+    ASSERT_EQ (parametres.size(), 11);
+    EXPECT_EQ (cles (parametres[0]), juce::StringArray ({ "id", "nom", "valeur", "brut", "texte", "pas" }));
+    EXPECT_EQ (parametres[0]["id"].toString(), "coupe1");
+    EXPECT_EQ (parametres[0]["nom"].toString(), juce::String::fromUTF8 ("Limite grave / bas-médium"));
+    EXPECT_EQ ((double) parametres[0]["brut"], 120.0);
+    EXPECT_EQ (parametres[0]["texte"].toString(), "120 Hz");
+    EXPECT_EQ (parametres[3]["texte"].toString(), "0 %");
+    EXPECT_EQ ((int) parametres[3]["pas"], 2147483647);
+
+    // Nothing more until something changes.
+    pomper (700);
+    EXPECT_TRUE (serveur.messages ("parametres").empty());
+
+    // A change: one message within a tick or two.
+    regler (p, "elargir2", 35);
+    ASSERT_TRUE (auMoins (serveur, "parametres", 1, 1000));
+    pomper (600);
+    const auto envois = serveur.messages ("parametres");
+    ASSERT_EQ (envois.size(), 1u);
+    EXPECT_EQ (texteDe (envois[0]["parametres"], "elargir2"), "35 %");
+
+    // Moved and moved back between two ticks: nothing.
+    regler (p, "mono3", 80);
+    regler (p, "mono3", 0);
+    pomper (700);
+    EXPECT_EQ (serveur.messages ("parametres").size(), 1u);
+}
+
+TEST (Lien, RegleParLeServeur)
+{
+    ServeurEssai serveur (premierPort());
+    OrvanelProcessor p;
+    ASSERT_TRUE (auMoins (serveur, "bonjour", 1));
+    Gestes gestes;
+    for (auto* param : p.getParameters())
+        param->addListener (&gestes);
+
+    struct Cas { const char* nom; const char* message; const char* id; float avant, apres; int gestes; };
+    const Cas cas[] {
+        { "brut", R"({"type": "regler", "parametre": "coupe1", "brut": 1000})", "coupe1", 120, 1000, 1 },
+        { "valeur", R"({"type": "regler", "parametre": "mono2", "valeur": 0.5})", "mono2", 0, 50, 1 },
+        { "les deux : brut", R"({"type": "regler", "parametre": "coupe1", "valeur": 0.9, "brut": 200})", "coupe1", 120, 200, 1 },
+        { "brut nul", R"({"type": "regler", "parametre": "coupe1", "brut": null})", "coupe1", 120, 30, 1 },
+        { "ni l'un ni l'autre", R"({"type": "regler", "parametre": "elargir3"})", "elargir3", 40, 0, 1 },
+        { "brut trop haut", R"({"type": "regler", "parametre": "coupe1", "brut": 100000})", "coupe1", 120, 2000, 1 },
+        { "brut trop bas", R"({"type": "regler", "parametre": "coupe1", "brut": 10})", "coupe1", 120, 30, 1 },
+        { "valeur au-dessus de 1", R"({"type": "regler", "parametre": "mono4", "valeur": 1.5})", "mono4", 0, 100, 1 },
+        { "valeur négative", R"({"type": "regler", "parametre": "mono4", "valeur": -0.2})", "mono4", 60, 0, 1 },
+        { "nombre en texte", R"({"type": "regler", "parametre": "mono2", "valeur": "0.25"})", "mono2", 0, 25, 1 },
+        { "ID inconnu", R"({"type": "regler", "parametre": "volume", "brut": 3})", "coupe2", 800, 800, 0 },
+        { "bienvenue", R"({"type": "bienvenue"})", "coupe2", 800, 800, 0 },
+        { "pas du JSON", "coupe2 = 3000", "coupe2", 800, 800, 0 },
+        { "type inconnu", R"({"type": "regler2", "parametre": "coupe2", "brut": 3000})", "coupe2", 800, 800, 0 },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        regler (p, c.id, c.avant);
+        gestes.debuts = gestes.fins = 0;
+
+        serveur.envoyer (c.message);
+        jusquA ([&] { return valeur (p, c.id) != c.avant; }, c.gestes > 0 ? 3000 : 400);
+
+        EXPECT_EQ (valeur (p, c.id), c.apres);
+        EXPECT_EQ (gestes.debuts.load(), c.gestes);
+        EXPECT_EQ (gestes.fins.load(), c.gestes);
+    }
+
+    // The next list reports the new raw value, normalised value and text.
+    regler (p, "coupe1", 120);
+    serveur.envoyer (R"({"type": "regler", "parametre": "coupe1", "brut": 1500})");
+    ASSERT_TRUE (jusquA ([&] {
+        const auto m = serveur.messages ("parametres");
+        return ! m.empty() && texteDe (m.back()["parametres"], "coupe1") == "1,5 kHz";
+    }));
+
+    for (auto* param : p.getParameters())
+        param->removeListener (&gestes);
+}
+
+TEST (Lien, NomDePiste)
+{
+    OrvanelProcessor p;
+    juce::AudioProcessor::TrackProperties proprietes;
+
+    // Set while disconnected: no message, but the next "bonjour" carries it.
+    proprietes.name = "Voix";
+    p.updateTrackProperties (proprietes);
+
+    ServeurEssai serveur (premierPort());
+    ASSERT_TRUE (auMoins (serveur, "bonjour", 1, 5000));
+    EXPECT_EQ (serveur.messages ("bonjour").front()["piste"].toString(), "Voix");
+
+    proprietes.name = "Basse";
+    p.updateTrackProperties (proprietes);
+    p.updateTrackProperties (proprietes);
+    proprietes.name = {};
+    p.updateTrackProperties (proprietes); // no name: nothing
+    ASSERT_TRUE (auMoins (serveur, "piste", 1));
+    pomper (300);
+
+    const auto pistes = serveur.messages ("piste");
+    ASSERT_EQ (pistes.size(), 1u);
+    EXPECT_EQ (cles (pistes[0]), juce::StringArray ({ "type", "piste" }));
+    EXPECT_EQ (pistes[0]["piste"].toString(), "Basse");
+}
+
+TEST (Lien, SixPortsPasUnDePlus)
+{
+    {
+        ServeurEssai sixieme (premierPort() + 5);
+        OrvanelProcessor p;
+        EXPECT_TRUE (auMoins (sixieme, "bonjour", 1, 2000));
+    }
+
+    ServeurEssai septieme (premierPort() + 6);
+    OrvanelProcessor p;
+    pomper (3000);
+    EXPECT_EQ (septieme.clients(), 0);
+}
+
+TEST (Lien, ReconnexionAvecLeMemeId)
+{
+    auto serveur = std::make_unique<ServeurEssai> (premierPort());
+    OrvanelProcessor p;
+    ASSERT_TRUE (auMoins (*serveur, "bonjour", 1));
+    const auto id = serveur->messages ("bonjour").front()["id"].toString();
+
+    serveur.reset();
+    pomper (400);
+    regler (p, "coupe3", 9000); // changed while no server listens
+
+    serveur = std::make_unique<ServeurEssai> (premierPort());
+    ASSERT_TRUE (auMoins (*serveur, "bonjour", 1, 6000));
+    const auto bonjour = serveur->messages ("bonjour").front();
+    EXPECT_EQ (bonjour["id"].toString(), id);
+    EXPECT_EQ (texteDe (bonjour["parametres"], "coupe3"), "9,0 kHz");
+}
+
+TEST (Lien, MauvaisMagiqueEntraineUneReconnexion)
+{
+    // JUCE's connection stops reading on a wrong magic number without
+    // reporting the loss; the member notices and connects again.
+    ServeurEssai serveur (premierPort());
+    OrvanelProcessor p;
+    ASSERT_TRUE (auMoins (serveur, "bonjour", 1));
+
+    serveur.envoyerBrut (std::string ("\x00\x01\x02\x03\x05\x00\x00\x00hello", 13));
+    ASSERT_TRUE (auMoins (serveur, "bonjour", 2, 6000));
+
+    // And the new connection works: a setting goes through.
+    serveur.envoyer (R"({"type": "regler", "parametre": "elargir1", "brut": 70})");
+    EXPECT_TRUE (jusquA ([&] { return valeur (p, "elargir1") == 70.0f; }));
+}
+
+TEST (Lien, AnnonceDeDeuxGigaoctets)
+{
+    // A hostile local server announces a frame of 2 GiB - 1, sends a little
+    // and hangs up. JUCE's reader reserves the whole length and waits for it;
+    // when the peer hangs up it delivers the partial block, which the member
+    // drops unread as no link message is that large.
+    ServeurEssai serveur (premierPort());
+    OrvanelProcessor p;
+    ASSERT_TRUE (auMoins (serveur, "bonjour", 1));
+
+    const std::string entete ("\x4c\x49\x55\x51\xff\xff\xff\x7f", 8);
+    serveur.envoyerBrut (entete + R"({"type": "regler", "parametre": "mono1", "brut": 90})");
+    pomper (300);
+    serveur.fermerClients();
+
+    // The instance lives on, reconnects with the same id, and nothing was applied.
+    ASSERT_TRUE (auMoins (serveur, "bonjour", 2, 6000));
+    const auto bonjours = serveur.messages ("bonjour");
+    EXPECT_EQ (bonjours[0]["id"], bonjours[1]["id"]);
+    EXPECT_EQ (valeur (p, "mono1"), 0.0f);
+
+    serveur.envoyer (R"({"type": "regler", "parametre": "mono1", "brut": 90})");
+    EXPECT_TRUE (jusquA ([&] { return valeur (p, "mono1") == 90.0f; }));
+}
+
+TEST (Lien, DestructionPendantLAttente)
+{
+    // No server: the member sleeps 2000 ms between cycles; deleting must not wait for it.
+    auto p = std::make_unique<OrvanelProcessor>();
+    pomper (300);
+    const auto debut = juce::Time::getMillisecondCounterHiRes();
+    p.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1000.0);
+}
+
+//==============================================================================
+namespace
+{
+    /** quilmet-lien run as a separate process with --json, its events read line by line. */
+    struct Serveur
+    {
+        explicit Serveur (const juce::File& dossier)
+            : entree (dossier.getChildFile ("commandes")), sortie (dossier.getChildFile ("sortie"))
+        {
+            mkfifo (entree.getFullPathName().toRawUTF8(), 0600);
+            processus = std::make_unique<essais::Processus> ("/bin/sh", juce::StringArray {
+                "-c", juce::String ("exec \"") + QUILMET_LIEN + "\" --json < commandes > sortie" }, dossier);
+            commandes = fopen (entree.getFullPathName().toRawUTF8(), "w");
+        }
+
+        ~Serveur()
+        {
+            if (commandes != nullptr)
+                fclose (commandes);
+        }
+
+        void commande (const juce::String& ligne)
+        {
+            fputs ((ligne + "\n").toRawUTF8(), commandes);
+            fflush (commandes);
+        }
+
+        std::vector<juce::var> lignes() const
+        {
+            std::vector<juce::var> v;
+            for (const auto& l : juce::StringArray::fromLines (sortie.loadFileAsString()))
+                if (l.isNotEmpty())
+                    v.push_back (juce::JSON::parse (l));
+            return v;
+        }
+
+        bool attendre (std::function<bool (const std::vector<juce::var>&)> predicat, int ms = 6000)
+        {
+            return jusquA ([&] { return predicat (lignes()); }, ms);
+        }
+
+        juce::File entree, sortie;
+        std::unique_ptr<essais::Processus> processus;
+        FILE* commandes = nullptr;
+    };
+
+    size_t compter (const std::vector<juce::var>& lignes, const char* cle, const char* valeur)
+    {
+        return (size_t) std::count_if (lignes.begin(), lignes.end(), [&] (const juce::var& l) { return l[cle].toString() == valeur; });
+    }
+
+    int connecter (int port)
+    {
+        const int prise = ::socket (AF_INET, SOCK_STREAM, 0);
+        sockaddr_in adresse {};
+        adresse.sin_family = AF_INET;
+        adresse.sin_port = htons ((uint16_t) port);
+        adresse.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        return ::connect (prise, reinterpret_cast<sockaddr*> (&adresse), sizeof (adresse)) == 0 ? prise : -1;
+    }
+}
+
+TEST (Lien, QuilmetLienDeBoutEnBout)
+{
+    const auto dossier = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lien", {});
+    dossier.createDirectory();
+
+    {
+        Serveur serveur (dossier);
+        ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "ecoute") == 1; }));
+        EXPECT_EQ ((int) serveur.lignes().front()["port"], premierPort());
+
+        OrvanelProcessor a, b;
+        juce::AudioProcessor::TrackProperties piste;
+        piste.name = "Batterie";
+        b.updateTrackProperties (piste);
+        ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "arrivee") == 2; }));
+
+        serveur.commande (R"({"commande": "liste"})");
+        ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "reponse", "liste") == 1; }));
+
+        // A setting for the track "Batterie" reaches b only.
+        serveur.commande (R"({"commande": "regler", "piste": "Batterie", "parametre": "mono1", "brut": 75})");
+        EXPECT_TRUE (jusquA ([&] { return valeur (b, "mono1") == 75.0f; }));
+        pomper (300);
+        EXPECT_EQ (valeur (a, "mono1"), 0.0f);
+
+        // The change comes back as an event.
+        ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "parametre") >= 1; }));
+
+        // A hostile client announcing an oversized frame is dropped; the others stay.
+        const int hostile = connecter (premierPort());
+        ASSERT_GE (hostile, 0);
+        const std::string entete ("\x4c\x49\x55\x51\x00\x00\x20\x00", 8); // 2 MiB
+        ::send (hostile, entete.data(), entete.size(), MSG_NOSIGNAL);
+        char octet;
+        EXPECT_EQ (::recv (hostile, &octet, 1, 0), 0); // closed by the server
+        ::close (hostile);
+
+        serveur.commande (R"({"commande": "regler", "piste": "", "parametre": "elargir4", "brut": 20})");
+        EXPECT_TRUE (jusquA ([&] { return valeur (a, "elargir4") == 20.0f; }));
+        EXPECT_EQ (compter (serveur.lignes(), "evenement", "depart"), 0u);
+
+        serveur.commande (R"({"commande": "quitter"})");
+        EXPECT_EQ (serveur.processus->attendre().code, 0);
+    }
+
+    dossier.deleteRecursively();
+}
+
+TEST (Lien, CentInstances)
+{
+    const auto dossier = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lien", {});
+    dossier.createDirectory();
+
+    {
+        Serveur serveur (dossier);
+        ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "ecoute") == 1; }));
+
+        std::vector<std::unique_ptr<OrvanelProcessor>> instances;
+        for (int i = 0; i < 100; ++i)
+            instances.push_back (std::make_unique<OrvanelProcessor>());
+
+        EXPECT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "arrivee") == 100; }, 20000));
+
+        serveur.commande (R"({"commande": "regler", "piste": "", "parametre": "coupe2", "brut": 1000})");
+        EXPECT_TRUE (jusquA ([&] {
+            return std::all_of (instances.begin(), instances.end(), [] (auto& p) { return valeur (*p, "coupe2") == 1000.0f; });
+        }, 10000));
+
+        instances.clear();
+        EXPECT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "depart") == 100; }, 10000));
+        serveur.commande (R"({"commande": "quitter"})");
+    }
+
+    dossier.deleteRecursively();
+}

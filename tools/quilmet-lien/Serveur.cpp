@@ -1,0 +1,404 @@
+#include "Serveur.h"
+
+#include "link/Objet.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <iostream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace lien
+{
+namespace
+{
+    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
+
+    void sortie (const juce::String& ligne)
+    {
+        std::cout << ligne.toStdString() << std::endl;
+    }
+
+    juce::String texteParametre (const juce::var& p) { return p["texte"].toString(); }
+}
+
+Serveur::Serveur (int premierPort, bool j) : json (j)
+{
+    // The link is local: the server listens on the loopback address only.
+    for (int port = premierPort; port < premierPort + 6 && ecoute < 0; ++port)
+    {
+        const int prise = ::socket (AF_INET, SOCK_STREAM, 0);
+        const int oui = 1;
+        ::setsockopt (prise, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof (oui));
+
+        sockaddr_in adresse {};
+        adresse.sin_family = AF_INET;
+        adresse.sin_port = htons ((uint16_t) port);
+        adresse.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+
+        if (::bind (prise, reinterpret_cast<sockaddr*> (&adresse), sizeof (adresse)) == 0 && ::listen (prise, 128) == 0)
+        {
+            ecoute = prise;
+            portEcoute = port;
+        }
+        else
+        {
+            ::close (prise);
+        }
+    }
+
+    if (ecoute < 0)
+        throw std::runtime_error (utf8 ("aucun des six ports n'est libre à partir de ").toStdString() + std::to_string (premierPort));
+
+    ::fcntl (ecoute, F_SETFL, O_NONBLOCK);
+    evenement (utf8 ("quilmet-lien écoute sur 127.0.0.1:") + juce::String (portEcoute),
+               quilmet::reseau::objet ({ { "evenement", "ecoute" }, { "port", portEcoute } }));
+}
+
+Serveur::~Serveur()
+{
+    for (auto& [prise, client] : clients)
+        ::close (prise);
+
+    if (ecoute >= 0)
+        ::close (ecoute);
+}
+
+void Serveur::executer()
+{
+    bool entreeOuverte = true;
+
+    for (;;)
+    {
+        std::vector<pollfd> surveilles;
+        surveilles.push_back ({ ecoute, POLLIN, 0 });
+
+        if (entreeOuverte)
+            surveilles.push_back ({ STDIN_FILENO, POLLIN, 0 });
+
+        for (const auto& [prise, client] : clients)
+            surveilles.push_back ({ prise, POLLIN, 0 });
+
+        if (::poll (surveilles.data(), surveilles.size(), -1) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return;
+        }
+
+        for (const auto& s : surveilles)
+        {
+            if (s.revents == 0)
+                continue;
+
+            if (s.fd == ecoute)
+            {
+                accepter();
+            }
+            else if (s.fd == STDIN_FILENO)
+            {
+                char octets[4096];
+                const auto n = ::read (STDIN_FILENO, octets, sizeof (octets));
+
+                if (n <= 0)
+                    return; // the command input is closed: stop, as "quitter" would
+
+                ligneEnCours.append (octets, (size_t) n);
+
+                for (auto fin = ligneEnCours.find ('\n'); fin != std::string::npos; fin = ligneEnCours.find ('\n'))
+                {
+                    const auto ligne = juce::String::fromUTF8 (ligneEnCours.data(), (int) fin).trim();
+                    ligneEnCours.erase (0, fin + 1);
+
+                    if (ligne.isNotEmpty() && ! commande (ligne))
+                        return;
+                }
+            }
+            else if (auto client = clients.find (s.fd); client != clients.end())
+            {
+                if (! lire (*client->second))
+                    fermer (s.fd);
+            }
+        }
+    }
+}
+
+void Serveur::accepter()
+{
+    for (;;)
+    {
+        const int prise = ::accept (ecoute, nullptr, nullptr);
+
+        if (prise < 0)
+            return;
+
+        auto client = std::make_unique<Client>();
+        client->prise = prise;
+        clients[prise] = std::move (client);
+    }
+}
+
+bool Serveur::lire (Client& client)
+{
+    char octets[65536];
+    const auto n = ::recv (client.prise, octets, sizeof (octets), 0);
+
+    if (n <= 0)
+        return false;
+
+    // A wrong magic number or an oversized frame ends the connection.
+    if (! client.decoupeur.ajouter (octets, (size_t) n))
+        return false;
+
+    while (auto charge = client.decoupeur.suivante())
+        if (! traiter (client, *charge))
+            return false;
+
+    return ! client.decoupeur.enEchec();
+}
+
+bool Serveur::traiter (Client& client, const std::string& charge)
+{
+    juce::var message;
+
+    if (juce::JSON::parse (juce::String::fromUTF8 (charge.data(), (int) charge.size()), message).failed()
+        || ! message.isObject())
+        return false; // not a message of the link
+
+    const auto type = message["type"].toString();
+
+    if (type == "bonjour")
+    {
+        client.id = message["id"].toString();
+        client.piste = message["piste"].toString();
+        client.logiciel = message["logiciel"].toString();
+        client.plugin = message["plugin"].toString();
+        client.parametres = message["parametres"];
+        client.annonce = true;
+        envoyer (client, quilmet::reseau::objet ({ { "type", "bienvenue" } }));
+
+        evenement (utf8 ("+ ") + court (client.id) + "  " + client.plugin + utf8 (", piste « ") + client.piste
+                       + utf8 (" », ") + client.logiciel,
+                   quilmet::reseau::objet ({ { "evenement", "arrivee" }, { "id", client.id }, { "plugin", client.plugin },
+                                             { "piste", client.piste }, { "logiciel", client.logiciel } }));
+    }
+    else if (type == "piste" && client.annonce)
+    {
+        const auto avant = client.piste;
+        client.piste = message["piste"].toString();
+        evenement (court (client.id) + utf8 ("  piste « ") + avant + utf8 (" » → « ") + client.piste + utf8 (" »"),
+                   quilmet::reseau::objet ({ { "evenement", "piste" }, { "id", client.id },
+                                             { "avant", avant }, { "apres", client.piste } }));
+    }
+    else if (type == "parametres" && client.annonce)
+    {
+        const auto nouveaux = message["parametres"];
+
+        for (int i = 0; i < nouveaux.size(); ++i)
+        {
+            const auto& p = nouveaux[i];
+            juce::String avant;
+
+            for (int j = 0; j < client.parametres.size(); ++j)
+                if (client.parametres[j]["id"] == p["id"])
+                    avant = texteParametre (client.parametres[j]);
+
+            if (avant != texteParametre (p))
+                evenement (court (client.id) + "  " + p["nom"].toString() + " : " + avant + utf8 (" → ") + texteParametre (p),
+                           quilmet::reseau::objet ({ { "evenement", "parametre" }, { "id", client.id },
+                                                     { "parametre", p["id"] }, { "avant", avant },
+                                                     { "apres", texteParametre (p) } }));
+        }
+
+        client.parametres = nouveaux;
+    }
+
+    return true;
+}
+
+void Serveur::fermer (int prise)
+{
+    const auto client = clients.find (prise);
+
+    if (client == clients.end())
+        return;
+
+    if (client->second->annonce)
+        evenement (utf8 ("- ") + court (client->second->id) + utf8 ("  parti"),
+                   quilmet::reseau::objet ({ { "evenement", "depart" }, { "id", client->second->id } }));
+
+    ::close (prise);
+    clients.erase (client);
+}
+
+void Serveur::envoyer (const Client& client, const juce::var& message)
+{
+    const auto texte = quilmet::reseau::texteJson (message).toStdString();
+    const auto octets = trame (texte);
+    ::send (client.prise, octets.data(), octets.size(), MSG_NOSIGNAL);
+}
+
+//==============================================================================
+bool Serveur::commande (const juce::String& ligne)
+{
+    if (json)
+    {
+        juce::var c;
+
+        if (juce::JSON::parse (ligne, c).failed() || ! c.isObject())
+        {
+            erreur (utf8 ("commande illisible : ") + ligne);
+            return true;
+        }
+
+        return commandeJson (c);
+    }
+
+    auto mots = juce::StringArray::fromTokens (ligne, " ", "\"");
+    mots.removeEmptyStrings();
+    mots.trim();
+
+    for (auto& m : mots)
+        m = m.unquoted();
+
+    const auto verbe = mots[0];
+
+    if (verbe == "quitter")
+        return false;
+
+    if (verbe == "liste")
+        lister();
+    else if (verbe == "voir" && mots.size() == 2)
+        montrer (mots[1]);
+    else if ((verbe == "regler" || verbe == "reglern") && mots.size() == 4)
+    {
+        const bool parPiste = mots[1].startsWith ("piste:");
+        const auto cible = parPiste ? mots[1].fromFirstOccurrenceOf ("piste:", false, false) : mots[1];
+        const juce::var nombre = mots[3].getDoubleValue();
+        regler (parPiste ? juce::String() : cible, parPiste ? cible : juce::String(), mots[2],
+                verbe == "regler" ? nombre : juce::var(), verbe == "reglern" ? nombre : juce::var());
+    }
+    else
+        erreur (utf8 ("commandes : liste | voir ID | regler ID|piste:NOM PARAMETRE VALEUR | reglern ID|piste:NOM PARAMETRE 0..1 | quitter"));
+
+    return true;
+}
+
+bool Serveur::commandeJson (const juce::var& c)
+{
+    const auto verbe = c["commande"].toString();
+
+    if (verbe == "quitter")
+        return false;
+
+    if (verbe == "liste")
+        lister();
+    else if (verbe == "voir")
+        montrer (c["id"].toString());
+    else if (verbe == "regler")
+        regler (c["id"].toString(), c["piste"].toString(), c["parametre"].toString(), c["brut"], c["valeur"]);
+    else
+        erreur (utf8 ("commande inconnue : ") + verbe);
+
+    return true;
+}
+
+std::vector<Serveur::Client*> Serveur::cibles (const juce::String& id, const juce::String& piste)
+{
+    std::vector<Client*> liste;
+
+    for (auto& [prise, client] : clients)
+        if (client->annonce && ((id.isNotEmpty() && client->id.startsWith (id)) || (id.isEmpty() && client->piste == piste)))
+            liste.push_back (client.get());
+
+    return liste;
+}
+
+void Serveur::lister()
+{
+    juce::Array<juce::var> instances;
+
+    for (auto& [prise, client] : clients)
+    {
+        if (! client->annonce)
+            continue;
+
+        instances.add (quilmet::reseau::objet ({ { "id", client->id }, { "plugin", client->plugin },
+                                                 { "piste", client->piste }, { "logiciel", client->logiciel } }));
+
+        if (! json)
+            sortie (court (client->id) + "  " + client->plugin + utf8 (", piste « ") + client->piste + utf8 (" », ") + client->logiciel);
+    }
+
+    if (json)
+        sortie (quilmet::reseau::texteJson (quilmet::reseau::objet ({ { "reponse", "liste" }, { "instances", instances } })));
+    else if (instances.isEmpty())
+        sortie (utf8 ("aucune instance"));
+}
+
+void Serveur::montrer (const juce::String& id)
+{
+    const auto liste = cibles (id, {});
+
+    if (liste.size() != 1 || id.isEmpty())
+    {
+        erreur (utf8 ("pas d'instance unique pour « ") + id + utf8 (" »"));
+        return;
+    }
+
+    const auto& parametres = liste.front()->parametres;
+
+    if (json)
+    {
+        sortie (quilmet::reseau::texteJson (quilmet::reseau::objet ({ { "reponse", "parametres" }, { "id", liste.front()->id },
+                                                                      { "parametres", parametres } })));
+        return;
+    }
+
+    for (int i = 0; i < parametres.size(); ++i)
+        sortie ("  " + parametres[i]["id"].toString().paddedRight (' ', 10) + texteParametre (parametres[i]).paddedRight (' ', 10)
+                + parametres[i]["nom"].toString());
+}
+
+void Serveur::regler (const juce::String& id, const juce::String& piste, const juce::String& parametre,
+                      const juce::var& brut, const juce::var& valeur)
+{
+    const auto liste = cibles (id, piste);
+
+    if (liste.empty() || parametre.isEmpty() || (brut.isVoid() && valeur.isVoid()))
+    {
+        erreur (utf8 ("rien à régler : vérifie l'instance ou la piste, le paramètre et la valeur"));
+        return;
+    }
+
+    const auto message = brut.isVoid()
+        ? quilmet::reseau::objet ({ { "type", "regler" }, { "parametre", parametre }, { "valeur", valeur } })
+        : quilmet::reseau::objet ({ { "type", "regler" }, { "parametre", parametre }, { "brut", brut } });
+
+    for (auto* client : liste)
+        envoyer (*client, message);
+
+    if (json)
+        sortie (quilmet::reseau::texteJson (quilmet::reseau::objet ({ { "reponse", "regle" }, { "envois", (int) liste.size() } })));
+    else
+        sortie (utf8 ("envoyé à ") + juce::String ((int) liste.size()) + " instance(s)");
+}
+
+void Serveur::evenement (const juce::String& texte, const juce::var& message)
+{
+    sortie (json ? quilmet::reseau::texteJson (message) : texte);
+}
+
+void Serveur::erreur (const juce::String& texte)
+{
+    if (json)
+        sortie (quilmet::reseau::texteJson (quilmet::reseau::objet ({ { "erreur", texte } })));
+    else
+        std::cerr << texte.toStdString() << std::endl;
+}
+}
