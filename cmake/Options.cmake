@@ -17,6 +17,10 @@ add_compile_options (-ffp-contract=off)
 if (ORVANEL_SANITIZE)
     add_compile_options (-fsanitize=${ORVANEL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options (-fsanitize=${ORVANEL_SANITIZE})
+
+    if (ORVANEL_SANITIZE MATCHES "undefined")
+        add_compile_options (-fsanitize-ignorelist=${CMAKE_CURRENT_SOURCE_DIR}/cmake/juce-ubsan.txt)
+    endif()
 endif()
 
 # Warnings for the project's own sources; JUCE's module sources keep their own.

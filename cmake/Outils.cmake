@@ -14,6 +14,7 @@ target_link_libraries (orvanel PRIVATE orvanel_outil orvanel_avertissements)
 
 # The link server: its frame and server code in a library, for the tests too.
 add_library (quilmet_lien_code STATIC
+    tools/quilmet-lien/Prises.cpp
     tools/quilmet-lien/Serveur.cpp
     tools/quilmet-lien/Trames.cpp)
 target_include_directories (quilmet_lien_code PUBLIC tools/quilmet-lien)

@@ -27,6 +27,16 @@ namespace
         return b;
     }
 
+    /** A block whose text is the given bytes, valid UTF-8 or not. */
+    juce::MemoryBlock blocBrut (const std::string& octets)
+    {
+        juce::MemoryBlock b (8 + octets.size() + 1, true);
+        ecrire32 (b, 0, MAGIQUE);
+        ecrire32 (b, 4, (juce::uint32) octets.size());
+        b.copyFrom (octets.data(), 8, octets.size());
+        return b;
+    }
+
     juce::String etat (const juce::String& enfants, const juce::String& racine = "ORVANEL")
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + racine + ">" + enfants + "</" + racine + ">";
@@ -163,6 +173,7 @@ TEST (EtatSauve, BlocsMalFormesIgnores)
         { "XML illisible", bloc ("<?xml version=\"1.0\"?> <ORVANEL><PARAM id=") },
         { "pas du XML", bloc ("bonjour") },
         { "mauvaise racine", bloc (etat (param ("coupe2", "2000.0"), "AUTRE")) },
+        { "UTF-8 invalide", blocBrut ("<ORVANEL><PARAM id=\"coupe2\" value=\"2000\"/\xff\xff\xff\xff\xff\xff>") },
     };
 
     for (const auto& c : cas)

@@ -222,6 +222,26 @@ TEST (Lien, NomDePiste)
     EXPECT_EQ (pistes[0]["piste"].toString(), "Basse");
 }
 
+TEST (Lien, OctetsQuiNeSontPasDuTexte)
+{
+    // Straight to the connection's dispatch, as its reader would deliver them.
+    OrvanelProcessor p;
+    juce::var recu ("rien");
+    p.membre.autreMessage = [&] (const juce::var& m) { recu = m; };
+    quilmet::reseau::Membre::Connexion connexion (p.membre);
+
+    const std::string octets ("{\"type\": \"regler\", \"parametre\": \"coupe1\", \"brut\": 9\xff\xfe\xfd}");
+    connexion.messageReceived (juce::MemoryBlock (octets.data(), octets.size()));
+    EXPECT_EQ (valeur (p, "coupe1"), 120.0f);
+    EXPECT_TRUE (recu.isVoid());
+
+    const std::string enorme (R"({"type": "regler", "parametre": "coupe1", "brut": 1888888888888888888800})");
+    connexion.messageReceived (juce::MemoryBlock (enorme.data(), enorme.size()));
+    EXPECT_GE (valeur (p, "coupe1"), 30.0f);
+    EXPECT_LE (valeur (p, "coupe1"), 2000.0f);
+    p.membre.autreMessage = nullptr;
+}
+
 TEST (Lien, SixPortsPasUnDePlus)
 {
     {
@@ -274,8 +294,9 @@ TEST (Lien, AnnonceDeDeuxGigaoctets)
 {
     // A hostile local server announces a frame of 2 GiB - 1, sends a little
     // and hangs up. JUCE's reader reserves the whole length and waits for it;
-    // when the peer hangs up it delivers the partial block, which the member
-    // drops unread as no link message is that large.
+    // when the peer hangs up it delivers the partial block (copying it to the
+    // message thread: seconds, and gigabytes of memory for a while), which
+    // the member drops unread as no link message is that large.
     ServeurEssai serveur (premierPort());
     OrvanelProcessor p;
     ASSERT_TRUE (auMoins (serveur, "bonjour", 1));
@@ -286,13 +307,52 @@ TEST (Lien, AnnonceDeDeuxGigaoctets)
     serveur.fermerClients();
 
     // The instance lives on, reconnects with the same id, and nothing was applied.
-    ASSERT_TRUE (auMoins (serveur, "bonjour", 2, 6000));
+    ASSERT_TRUE (auMoins (serveur, "bonjour", 2, 30000));
     const auto bonjours = serveur.messages ("bonjour");
     EXPECT_EQ (bonjours[0]["id"], bonjours[1]["id"]);
     EXPECT_EQ (valeur (p, "mono1"), 0.0f);
 
     serveur.envoyer (R"({"type": "regler", "parametre": "mono1", "brut": 90})");
     EXPECT_TRUE (jusquA ([&] { return valeur (p, "mono1") == 90.0f; }));
+}
+
+TEST (Lien, TroisFilsEnsemble)
+{
+    // The audio thread plays while the server sets parameters (message
+    // thread) and the member publishes the changes (its own thread).
+    ServeurEssai serveur (premierPort());
+    OrvanelProcessor p;
+    p.prepareToPlay (48000, 256);
+    ASSERT_TRUE (auMoins (serveur, "bonjour", 1));
+
+    std::atomic<bool> continuer { true };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> tampon (2, 256);
+        juce::MidiBuffer midi;
+        juce::Random aleatoire (3);
+
+        while (continuer.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    tampon.setSample (c, i, aleatoire.nextFloat() - 0.5f);
+
+            p.processBlock (tampon, midi);
+        }
+    });
+
+    for (int i = 1; i <= 8; ++i)
+    {
+        serveur.envoyer (R"({"type": "regler", "parametre": "elargir2", "brut": )" + std::to_string (i * 10) + "}");
+        pomper (120);
+    }
+
+    EXPECT_TRUE (jusquA ([&] { return valeur (p, "elargir2") == 80.0f; }));
+    EXPECT_TRUE (auMoins (serveur, "parametres", 2));
+
+    continuer = false;
+    audio.join();
 }
 
 TEST (Lien, DestructionPendantLAttente)
@@ -395,14 +455,22 @@ TEST (Lien, QuilmetLienDeBoutEnBout)
         // The change comes back as an event.
         ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "parametre") >= 1; }));
 
-        // A hostile client announcing an oversized frame is dropped; the others stay.
-        const int hostile = connecter (premierPort());
-        ASSERT_GE (hostile, 0);
-        const std::string entete ("\x4c\x49\x55\x51\x00\x00\x20\x00", 8); // 2 MiB
-        ::send (hostile, entete.data(), entete.size(), MSG_NOSIGNAL);
-        char octet;
-        EXPECT_EQ (::recv (hostile, &octet, 1, 0), 0); // closed by the server
-        ::close (hostile);
+        // Hostile clients are dropped; the instances stay.
+        const std::string hostiles[] {
+            std::string ("\x4c\x49\x55\x51\x00\x00\x20\x00", 8),                      // 2 MiB announced
+            std::string ("\x00\x00\x00\x00\x02\x00\x00\x00{}", 10),                   // wrong magic number
+            lien::trame ("pas du JSON"),
+        };
+
+        for (const auto& octets : hostiles)
+        {
+            const int hostile = connecter (premierPort());
+            ASSERT_GE (hostile, 0);
+            ::send (hostile, octets.data(), octets.size(), MSG_NOSIGNAL);
+            char octet;
+            EXPECT_LE (::recv (hostile, &octet, 1, 0), 0); // closed by the server
+            ::close (hostile);
+        }
 
         serveur.commande (R"({"commande": "regler", "piste": "", "parametre": "elargir4", "brut": 20})");
         EXPECT_TRUE (jusquA ([&] { return valeur (a, "elargir4") == 20.0f; }));

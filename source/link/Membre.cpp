@@ -215,6 +215,16 @@ void Membre::Connexion::messageReceived (const juce::MemoryBlock& bloc)
     if (bloc.getSize() > TAILLE_MAX_MESSAGE)
         return;
 
+    // Bytes that are not UTF-8 are not JSON text either (and JUCE's parser
+    // would read past their end).
+    const auto* texte = static_cast<const char*> (bloc.getData());
+
+    if (! juce::CharPointer_UTF8::isValidString (texte, (int) bloc.getSize()))
+    {
+        membre.recevoir ({});
+        return;
+    }
+
     membre.recevoir (juce::JSON::parse (bloc.toString()));
 }
 }

@@ -102,6 +102,17 @@ void OrvanelProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void OrvanelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // JUCE's XML parser reads past the end of text that is not valid UTF-8:
+    // such a block is ignored, like any other that does not parse.
+    if (data != nullptr && sizeInBytes > 8)
+    {
+        const auto* octets = static_cast<const char*> (data);
+        const auto longueur = (int) juce::ByteOrder::littleEndianInt (octets + 4);
+
+        if (longueur > 0 && ! juce::CharPointer_UTF8::isValidString (octets + 8, juce::jmin (longueur, sizeInBytes - 8)))
+            return;
+    }
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parametres.state.getType()))

@@ -1,5 +1,6 @@
 #include "ServeurEssai.h"
 
+#include "Prises.h"
 #include "Trames.h"
 
 #include <arpa/inet.h>
@@ -13,23 +14,10 @@ namespace essais
 {
 ServeurEssai::ServeurEssai (int port)
 {
-    prise = ::socket (AF_INET, SOCK_STREAM, 0);
-    const int oui = 1;
-    ::setsockopt (prise, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof (oui));
+    prise = lien::ecouterEnLocal (port, 64);
 
-    sockaddr_in adresse {};
-    adresse.sin_family = AF_INET;
-    adresse.sin_port = htons ((uint16_t) port);
-    adresse.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-
-    if (::bind (prise, reinterpret_cast<sockaddr*> (&adresse), sizeof (adresse)) != 0 || ::listen (prise, 64) != 0)
-    {
-        ::close (prise);
-        prise = -1;
-        return;
-    }
-
-    fil = std::thread ([this] { boucle(); });
+    if (prise >= 0)
+        fil = std::thread ([this] { boucle(); });
 }
 
 ServeurEssai::~ServeurEssai()

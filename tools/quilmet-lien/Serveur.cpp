@@ -1,4 +1,5 @@
 #include "Serveur.h"
+#include "Prises.h"
 
 #include "link/Objet.h"
 
@@ -24,6 +25,11 @@ namespace
     }
 
     juce::String texteParametre (const juce::var& p) { return p["texte"].toString(); }
+
+    juce::String nomPiste (const juce::String& piste)
+    {
+        return piste.isEmpty() ? utf8 ("sans piste") : utf8 ("piste « ") + piste + utf8 (" »");
+    }
 }
 
 Serveur::Serveur (int premierPort, bool j) : json (j)
@@ -31,24 +37,8 @@ Serveur::Serveur (int premierPort, bool j) : json (j)
     // The link is local: the server listens on the loopback address only.
     for (int port = premierPort; port < premierPort + 6 && ecoute < 0; ++port)
     {
-        const int prise = ::socket (AF_INET, SOCK_STREAM, 0);
-        const int oui = 1;
-        ::setsockopt (prise, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof (oui));
-
-        sockaddr_in adresse {};
-        adresse.sin_family = AF_INET;
-        adresse.sin_port = htons ((uint16_t) port);
-        adresse.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-
-        if (::bind (prise, reinterpret_cast<sockaddr*> (&adresse), sizeof (adresse)) == 0 && ::listen (prise, 128) == 0)
-        {
-            ecoute = prise;
-            portEcoute = port;
-        }
-        else
-        {
-            ::close (prise);
-        }
+        ecoute = ecouterEnLocal (port, 128);
+        portEcoute = port;
     }
 
     if (ecoute < 0)
@@ -182,8 +172,7 @@ bool Serveur::traiter (Client& client, const std::string& charge)
         client.annonce = true;
         envoyer (client, quilmet::reseau::objet ({ { "type", "bienvenue" } }));
 
-        evenement (utf8 ("+ ") + court (client.id) + "  " + client.plugin + utf8 (", piste « ") + client.piste
-                       + utf8 (" », ") + client.logiciel,
+        evenement (utf8 ("+ ") + court (client.id) + "  " + client.plugin + ", " + nomPiste (client.piste) + ", " + client.logiciel,
                    quilmet::reseau::objet ({ { "evenement", "arrivee" }, { "id", client.id }, { "plugin", client.plugin },
                                              { "piste", client.piste }, { "logiciel", client.logiciel } }));
     }
@@ -332,7 +321,7 @@ void Serveur::lister()
                                                  { "piste", client->piste }, { "logiciel", client->logiciel } }));
 
         if (! json)
-            sortie (court (client->id) + "  " + client->plugin + utf8 (", piste « ") + client->piste + utf8 (" », ") + client->logiciel);
+            sortie (court (client->id) + "  " + client->plugin + ", " + nomPiste (client->piste) + ", " + client->logiciel);
     }
 
     if (json)

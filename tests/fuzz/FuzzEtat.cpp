@@ -1,0 +1,25 @@
+// libFuzzer target: any block a host may hand back as saved state.
+
+#include "Banc.h"
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzz::preparer();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* octets, std::size_t taille)
+{
+    auto& p = fuzz::processeur();
+    p.setStateInformation (octets, (int) taille);
+
+    // A load leaves every parameter legal, and the state can be saved again.
+    const auto r = p.lireReglages();
+    for (int i = 0; i < 3; ++i)
+        if (! (r.coupes[i] >= 30.0f && r.coupes[i] <= 16000.0f))
+            std::abort();
+
+    juce::MemoryBlock etat;
+    p.getStateInformation (etat);
+    return 0;
+}
