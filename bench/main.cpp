@@ -4,8 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 int main (int argc, char** argv)
 {
+    // The processors measured here join the link like any instance: on ports
+    // of their own, never the default ones.
+    setenv ("QUILMET_PORT_ESSAI", "52710", 1);
+
    #if defined (__x86_64__)
     std::string jeu = "x86-64";
     __builtin_cpu_init();

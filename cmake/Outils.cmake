@@ -22,3 +22,7 @@ target_link_libraries (quilmet_lien_code PUBLIC orvanel_application PRIVATE orva
 
 add_executable (quilmet-lien tools/quilmet-lien/main.cpp)
 target_link_libraries (quilmet-lien PRIVATE quilmet_lien_code orvanel_avertissements)
+
+# Makes the editor's background picture and word-mark (see the README).
+add_executable (generer-ressources tools/generer-ressources/main.cpp)
+target_link_libraries (generer-ressources PRIVATE orvanel_juce orvanel_avertissements)
