@@ -8,6 +8,9 @@ add_library (orvanel_sources_application INTERFACE)
 
 target_sources (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/auto/Auto.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Fond.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/PluginEditor.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Suivi.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Membre.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Objet.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Pont.cpp
@@ -16,6 +19,9 @@ target_sources (orvanel_sources_application INTERFACE
 
 target_include_directories (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source)
+
+# The compiled-in resources are plain data: one library serves every target.
+target_link_libraries (orvanel_sources_application INTERFACE orvanel_ressources)
 
 add_library (orvanel_application STATIC)
 

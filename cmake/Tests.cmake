@@ -42,6 +42,7 @@ endif()
 add_executable (orvanel_tests
     tests/support/CompteurAllocations.cpp
     tests/support/Processus.cpp
+    tests/ApparenceTest.cpp
     tests/ArbreTest.cpp
     tests/MesureTest.cpp
     tests/ReglesTest.cpp
