@@ -173,6 +173,8 @@ TEST (EtatSauve, BlocsMalFormesIgnores)
         { "XML illisible", bloc ("<?xml version=\"1.0\"?> <ORVANEL><PARAM id=") },
         { "pas du XML", bloc ("bonjour") },
         { "mauvaise racine", bloc (etat (param ("coupe2", "2000.0"), "AUTRE")) },
+        { "instruction dans le contenu", blocBrut ("<?xml version=\"1.0\"?> <ORVANEL><?x?>texte<PARAM id=\"coupe2\" value=\"2000\"/></ORVANEL>") },
+        { "instruction minimale", blocBrut ("<OR><?" "?>u") },
         { "UTF-8 invalide", blocBrut ("<ORVANEL><PARAM id=\"coupe2\" value=\"2000\"/\xff\xff\xff\xff\xff\xff>") },
     };
 

@@ -6,6 +6,36 @@
 #include <cmath>
 #include <locale>
 #include <sstream>
+#include <string_view>
+
+namespace
+{
+    /** Whether JUCE's XML parser can be given this text safely. It reads past
+        the end of text that is not valid UTF-8, and loops for ever on a
+        processing instruction followed by text inside an element ("<a><?x?>b").
+        Saved states never hold either (the only "<?" is the declaration at the
+        start), so such a block is ignored like any other that does not parse. */
+    bool texteAcceptable (const char* texte, int longueur)
+    {
+        if (! juce::CharPointer_UTF8::isValidString (texte, longueur))
+            return false;
+
+        const std::string_view vue (texte, (size_t) longueur);
+        auto debut = vue.find_first_not_of (" \t\r\n");
+
+        if (debut != std::string_view::npos && vue.compare (debut, 2, "<?") == 0)
+        {
+            const auto fin = vue.find ("?>", debut + 2);
+            debut = fin == std::string_view::npos ? vue.size() : fin + 2;
+        }
+        else
+        {
+            debut = 0;
+        }
+
+        return vue.find ("<?", debut) == std::string_view::npos;
+    }
+}
 
 OrvanelProcessor::OrvanelProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -102,14 +132,12 @@ void OrvanelProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void OrvanelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // JUCE's XML parser reads past the end of text that is not valid UTF-8:
-    // such a block is ignored, like any other that does not parse.
     if (data != nullptr && sizeInBytes > 8)
     {
         const auto* octets = static_cast<const char*> (data);
         const auto longueur = (int) juce::ByteOrder::littleEndianInt (octets + 4);
 
-        if (longueur > 0 && ! juce::CharPointer_UTF8::isValidString (octets + 8, juce::jmin (longueur, sizeInBytes - 8)))
+        if (longueur > 0 && ! texteAcceptable (octets + 8, juce::jmin (longueur, sizeInBytes - 8)))
             return;
     }
 
