@@ -42,8 +42,6 @@ public:
     /** Records the host track's name and announces a change. */
     void changerPiste (const juce::String& nom);
 
-    bool estConnecte() const noexcept { return connecte.load(); }
-
     //==============================================================================
     class Connexion : public juce::InterprocessConnection
     {
