@@ -8,7 +8,12 @@ add_library (orvanel_sources_application INTERFACE)
 
 target_sources (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/auto/Auto.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/BoutonAuto.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Carte.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Curseur.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Fond.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Image.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/OrvanelEditor.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/PluginEditor.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Suivi.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Membre.cpp

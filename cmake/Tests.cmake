@@ -41,9 +41,15 @@ endif()
 
 add_executable (orvanel_tests
     tests/support/CompteurAllocations.cpp
+    tests/support/Editeur.cpp
     tests/support/Processus.cpp
     tests/ApparenceTest.cpp
     tests/ArbreTest.cpp
+    tests/BoutonAutoTest.cpp
+    tests/CarteTest.cpp
+    tests/CurseurTest.cpp
+    tests/EditeurTest.cpp
+    tests/ImageTest.cpp
     tests/MesureTest.cpp
     tests/ReglesTest.cpp
     tests/MoteurTest.cpp
@@ -51,6 +57,8 @@ add_executable (orvanel_tests
     tests/ProcesseurTest.cpp
     tests/EtatTest.cpp)
 orvanel_programme_de_tests (orvanel_tests 52310)
+# The editor's pictures land here, for people to look at.
+target_compile_definitions (orvanel_tests PRIVATE ORVANEL_CAPTURES="${CMAKE_BINARY_DIR}/screenshots")
 gtest_discover_tests (orvanel_tests DISCOVERY_TIMEOUT 60)
 
 if (ORVANEL_OUTILS)

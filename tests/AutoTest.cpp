@@ -1,4 +1,5 @@
 #include "processor/OrvanelProcessor.h"
+#include "support/Gestes.h"
 #include "support/Signaux.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,7 @@ namespace
 
     juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
 
-    /** Counts the gestures the host would see. */
-    struct Gestes : juce::AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged (int, float) override {}
-        void parameterGestureChanged (int, bool debut) override { ++(debut ? debuts : fins); }
-        int debuts = 0, fins = 0;
-    };
+    using essais::Gestes;
 
     /** A prepared processor whose controller runs on a clock the test moves. */
     struct Banc

@@ -3,6 +3,7 @@
 
 #include "link/Membre.h"
 #include "processor/OrvanelProcessor.h"
+#include "support/Gestes.h"
 #include "support/Processus.h"
 #include "support/ServeurEssai.h"
 #include "Trames.h"
@@ -53,12 +54,7 @@ namespace
         return c;
     }
 
-    struct Gestes : juce::AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged (int, float) override {}
-        void parameterGestureChanged (int, bool debut) override { debut ? ++debuts : ++fins; }
-        std::atomic<int> debuts { 0 }, fins { 0 };
-    };
+    using essais::Gestes;
 
     float valeur (OrvanelProcessor& p, const char* id) { return p.parametres.getRawParameterValue (id)->load(); }
 

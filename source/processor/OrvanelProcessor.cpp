@@ -1,6 +1,7 @@
 #include "OrvanelProcessor.h"
 
 #include "auto/AutoStereo.h"
+#include "editor/OrvanelEditor.h"
 #include "link/Pont.h"
 
 #include <cmath>
@@ -75,7 +76,7 @@ bool OrvanelProcessor::hasEditor() const                { return true; }
 
 juce::AudioProcessorEditor* OrvanelProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvanelEditor (*this);
 }
 
 int OrvanelProcessor::getNumPrograms()                                  { return 1; }

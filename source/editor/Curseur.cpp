@@ -1,0 +1,93 @@
+#include "Curseur.h"
+
+#include <cmath>
+
+SansDessin sansDessin;
+
+OrvanelEditor::Curseur::Curseur (juce::AudioProcessorValueTreeState& arbre, const juce::String& id, juce::String texte,
+                                 juce::Colour Palette::* base, juce::Colour Palette::* vive,
+                                 std::function<juce::String (double)> versTexte)
+    : libelle (std::move (texte)), couleurBase (base), couleurVive (vive), enTexte (std::move (versTexte))
+{
+    auto& parametre = *arbre.getParameter (id);
+
+    glissiere.setSliderStyle (juce::Slider::LinearHorizontal);
+    glissiere.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    glissiere.setDoubleClickReturnValue (true, parametre.convertFrom0to1 (parametre.getDefaultValue()));
+    glissiere.setLookAndFeel (&sansDessin);
+    glissiere.onValueChange = [this] { repaint(); };
+    addAndMakeVisible (glissiere);
+
+    attache = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (arbre, id, glissiere);
+}
+
+OrvanelEditor::Curseur::~Curseur()
+{
+    glissiere.setLookAndFeel (nullptr);
+}
+
+void OrvanelEditor::Curseur::setTooltip (const juce::String& texte)
+{
+    glissiere.setTooltip (texte);
+}
+
+void OrvanelEditor::Curseur::resized()
+{
+    glissiere.setBounds (0, 17, getWidth(), juce::jmax (getHeight() - 17, 0));
+}
+
+juce::String OrvanelEditor::Curseur::texteElargir (double v)
+{
+    if (v <= 0.0)
+        return "0 %";
+
+    return "+" + juce::String (std::lround (v)) + " %";
+}
+
+juce::String OrvanelEditor::Curseur::texteMono (double v)
+{
+    if (v >= 100.0)
+        return "mono pur";
+
+    return juce::String (std::lround (v)) + " %";
+}
+
+void OrvanelEditor::Curseur::paint (juce::Graphics& g)
+{
+    const auto& p = paletteDecor();
+    const int w = getWidth();
+    const int t = juce::jmin (getHeight(), 17);
+    const double v = glissiere.getValue();
+
+    g.setColour (p.texteDoux);
+    g.setFont (police (12.0f, true));
+    g.drawText (libelle, 0, 0, w, t, juce::Justification::centredLeft, false);
+
+    g.setColour (v > 0.0 ? p.texte : p.texteDiscret);
+    g.setFont (chasse (11.0f, v >= 100.0));
+    g.drawText (enTexte (v), 0, 0, w, t, juce::Justification::centredRight, false);
+
+    const float dx = (float) glissiere.getX();
+    const float x0 = dx + glissiere.getPositionOfValue (glissiere.getMinimum());
+    const float x1 = dx + glissiere.getPositionOfValue (glissiere.getMaximum());
+    const float xv = dx + glissiere.getPositionOfValue (v);
+    const float cy = (float) glissiere.getY() + (float) glissiere.getHeight() / 2.0f;
+
+    g.setColour (p.trait);
+    g.fillRoundedRectangle ({ x0 - 4.0f, cy - 3.0f, x1 - x0 + 8.0f, 6.0f }, 3.0f);
+
+    // The gradient stays fixed along the track; the fill ends at the thumb.
+    if (xv > x0 + 0.5f)
+    {
+        g.setGradientFill (juce::ColourGradient (p.*couleurBase, x0, 0.0f, p.*couleurVive, x1, 0.0f, false));
+        g.fillRoundedRectangle ({ x0 - 4.0f, cy - 3.0f, xv - x0 + 4.0f, 6.0f }, 3.0f);
+    }
+
+    const juce::Rectangle<float> pouce (xv - 7.0f, cy - 7.0f, 14.0f, 14.0f);
+    g.setColour (p.texte);
+    g.fillEllipse (pouce);
+
+    const bool actif = glissiere.isMouseOverOrDragging();
+    g.setColour (actif ? p.*couleurVive : p.fond);
+    g.drawEllipse (pouce, 2.0f);
+}

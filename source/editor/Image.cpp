@@ -1,0 +1,151 @@
+#include "Image.h"
+#include "processor/OrvanelProcessor.h"
+
+#include <cmath>
+
+OrvanelEditor::Image::Geometrie::Geometrie (juce::Rectangle<int> bornes)
+{
+    const int W = bornes.getWidth(), H = bornes.getHeight();
+    const int reserve = juce::jmin (H, 68);
+    const int s = juce::jmin (W, H - reserve);
+
+    hauteurMesure = juce::jmin (H, 58);
+    cote = (float) s;
+    x0 = (float) (W - s) / 2.0f;
+    y0 = (float) (H - reserve - s) / 2.0f;
+    trace = juce::jmax (cote - 28.0f, 0.0f);
+    demi = trace / 2.0f;
+    cx = x0 + 14.0f + demi;
+    cy = y0 + 14.0f + demi;
+}
+
+OrvanelEditor::Image::Image (OrvanelProcessor& p) : processeur (p)
+{
+    points.preallocateSpace (1024 * 16);
+}
+
+OrvanelEditor::Image::Verdict OrvanelEditor::Image::juger (float c)
+{
+    if (c < 0.0f)
+        return { "hors phase : ça s'annule en mono", &Palette::danger };
+
+    if (c < 0.25f)
+        return { "très large : vérifie en mono", &Palette::alerte };
+
+    return { "tient bien en mono", &Palette::valide };
+}
+
+juce::String OrvanelEditor::Image::texteCorrelation (float c)
+{
+    return (c >= 0.0f ? "+" : "") + juce::String (c, 2).replaceCharacter ('.', ',');
+}
+
+//==============================================================================
+void OrvanelEditor::Image::paint (juce::Graphics& g)
+{
+    const Geometrie geo (getLocalBounds());
+    const auto& p = *paletteActuelle;
+
+    // Card and guides.
+    g.setColour (p.panneau);
+    g.fillRoundedRectangle ({ geo.x0, geo.y0, geo.cote, geo.cote }, 10.0f);
+    g.setColour (p.trait);
+    g.drawRoundedRectangle ({ geo.x0 + 0.5f, geo.y0 + 0.5f, juce::jmax (geo.cote - 1.0f, 0.0f), juce::jmax (geo.cote - 1.0f, 0.0f) }, 10.0f, 1.0f);
+
+    const float haut = geo.y0 + 14.0f, gauche = geo.x0 + 14.0f;
+    g.setColour (p.bordure);
+    g.drawLine (geo.cx, haut, geo.cx, haut + geo.trace, 1.0f);
+    g.drawLine (gauche, geo.cy, gauche + geo.trace, geo.cy, 1.0f);
+
+    const float d = 0.7f * geo.demi;
+    g.setColour (p.trait);
+    g.drawLine (geo.cx - d, geo.cy - d, geo.cx + d, geo.cy + d, 1.0f);
+    g.drawLine (geo.cx + d, geo.cy - d, geo.cx - d, geo.cy + d, 1.0f);
+
+    g.setColour (p.texteDiscret);
+    g.setFont (police (10.0f, true));
+    g.drawText ("G", juce::Rectangle<float> (gauche, haut, 20.0f, 14.0f), juce::Justification::centredLeft, true);
+    g.drawText ("D", juce::Rectangle<float> (gauche + geo.trace - 20.0f, haut, 20.0f, 14.0f), juce::Justification::centredRight, true);
+    g.drawText ("MONO", juce::Rectangle<float> (geo.cx - 30.0f, geo.y0 + 13.0f, 60.0f, 12.0f), juce::Justification::centred, true);
+
+    dessinerNuage (g, p, geo);
+    dessinerMesure (g, paletteDecor(), geo.hauteurMesure);
+}
+
+void OrvanelEditor::Image::dessinerNuage (juce::Graphics& g, const Palette& p, const Geometrie& geo)
+{
+    constexpr int N = 1024;
+    constexpr int masque = orvanel::Moteur::TAILLE_POINTS - 1;
+    const auto& moteur = processeur.moteur;
+
+    // Acquire: the pairs up to this index were written before it was published.
+    const int dernier = moteur.dernierPoint.load (std::memory_order_acquire);
+    const auto gauche = [&] (int i) { return moteur.pointsGauche[(size_t) ((dernier - i) & masque)].load (std::memory_order_relaxed); };
+    const auto droite = [&] (int i) { return moteur.pointsDroite[(size_t) ((dernier - i) & masque)].load (std::memory_order_relaxed); };
+
+    float pic = 0.0001f;
+    for (int i = 0; i < N; ++i)
+        pic = juce::jmax (pic, std::abs (gauche (i)), std::abs (droite (i)));
+
+    crete = juce::jmax (0.92f * crete, pic);
+    const float k = 0.92f * geo.demi / (1.4142f * crete);
+
+    points.clear();
+
+    for (int i = 0; i < N; ++i)
+    {
+        const float l = gauche (i), r = droite (i);
+        const float px = geo.cx + 0.7071f * k * (r - l);
+        const float py = geo.cy - 0.7071f * k * (l + r);
+        points.addRectangle (px - 0.75f, py - 0.75f, 1.5f, 1.5f);
+    }
+
+    g.setColour (p.accentCitron.withAlpha ((juce::uint8) 0x8c));
+    g.fillPath (points);
+}
+
+void OrvanelEditor::Image::dessinerMesure (juce::Graphics& g, const Palette& p, int m)
+{
+    const float W = (float) getWidth();
+    const float c = processeur.moteur.correlation.load (std::memory_order_relaxed);
+    const auto verdict = juger (c);
+    const auto couleur = p.*verdict.couleur;
+
+    int y = getHeight() - m, reste = m;
+    const auto prendre = [&] (int n)
+    {
+        const int pris = juce::jmin (n, reste);
+        const juce::Rectangle<int> rangee (0, y, getWidth(), pris);
+        y += pris;
+        reste -= pris;
+        return rangee;
+    };
+
+    const auto titre = prendre (16);
+    g.setColour (p.texteDiscret);
+    g.setFont (police (10.5f, true));
+    g.drawText (juce::String::fromUTF8 ("COMPATIBILITÉ MONO"), titre, juce::Justification::centredLeft, false);
+    g.setColour (p.texte);
+    g.setFont (chasse (11.0f, true));
+    g.drawText (texteCorrelation (c), titre, juce::Justification::centredRight, false);
+
+    prendre (6);
+
+    const auto barre = prendre (12).toFloat();
+    const float yb = barre.getY(), hb = barre.getHeight();
+    const float xc = (1.0f + c) / 2.0f * W;
+
+    g.setColour (p.trait);
+    g.fillRoundedRectangle (barre, 6.0f);
+    g.setColour (couleur.withAlpha ((juce::uint8) 0xcc));
+    g.fillRoundedRectangle (juce::Rectangle<float>::leftTopRightBottom (juce::jmin (W / 2.0f, xc), yb + 2.0f,
+                                                                        juce::jmax (W / 2.0f, xc), yb + hb - 2.0f), 4.0f);
+    g.setColour (p.texte);
+    g.fillRect (juce::Rectangle<float> (xc - 1.5f, yb - 2.0f, 3.0f, hb + 4.0f));
+
+    prendre (6);
+
+    g.setColour (couleur);
+    g.setFont (police (10.5f, false));
+    g.drawText (juce::String::fromUTF8 (verdict.texte), prendre (reste), juce::Justification::centredLeft, true);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "OrvanelEditor.h"
+
+/** The stereo image of the output: a point cloud on a square card (vertical =
+    mono, horizontal = opposite phase) and below it the mono-compatibility meter. */
+class OrvanelEditor::Image final : public juce::Component,
+                                   public juce::SettableTooltipClient
+{
+public:
+    explicit Image (OrvanelProcessor&);
+
+    void paint (juce::Graphics&) override;
+
+    /** Square card, plot and meter for a given size. */
+    struct Geometrie
+    {
+        explicit Geometrie (juce::Rectangle<int> bornes);
+
+        float cote, x0, y0, trace, demi, cx, cy;
+        int hauteurMesure;
+    };
+
+    /** The meter's verdict for a correlation: its text and its member of the decor palette. */
+    struct Verdict
+    {
+        const char* texte;
+        juce::Colour Palette::* couleur;
+    };
+
+    static Verdict juger (float correlation);
+
+    /** "+0,85", "-0,40", "+1,00". */
+    static juce::String texteCorrelation (float correlation);
+
+    OrvanelProcessor& processeur;
+    float crete = 0.1f;
+
+private:
+    void dessinerNuage (juce::Graphics&, const Palette&, const Geometrie&);
+    void dessinerMesure (juce::Graphics&, const Palette&, int hauteurMesure);
+
+    juce::Path points;   // its storage is kept from paint to paint
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Image)
+};

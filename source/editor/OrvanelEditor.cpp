@@ -1,0 +1,273 @@
+#include "OrvanelEditor.h"
+#include "BoutonAuto.h"
+#include "Carte.h"
+#include "Curseur.h"
+#include "Image.h"
+#include "Ressources.h"
+#include "processor/OrvanelProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+    juce::String texte (const char* utf8) { return juce::String::fromUTF8 (utf8); }
+
+    const char* const INFO_CARTE = "Les 4 bandes, du grave à l'aigu : glisse une limite pour la déplacer (double-clic = sa place de départ). "
+                                   "Le ruban montre la largeur : fin = mono, épais = large. Les petits traits : la stéréo qui arrive.";
+    const char* const INFO_IMAGE = "L'image stéréo qui sort : un trait vertical = du mono, une forme large = beaucoup de stéréo. "
+                                   "En dessous : si la corrélation passe sous zéro, des choses s'annulent quand on écoute en mono.";
+    const char* const INFO_ELARGIR = "Élargir la bande : jusqu'à deux fois plus de stéréo (+100 %). Double-clic = 0.";
+    const char* const INFO_MONO = "Resserrer la bande vers le mono : à 100 %, mono pur (le grave en mono : une basse et un kick solides, "
+                                  "sur tous les systèmes). Double-clic = 0.";
+    const char* const INFO_AUTO = "Auto : lance la lecture et clique. Il écoute ta piste 6 secondes, puis règle les boutons d'après le son. "
+                                  "Clique encore pour revenir aux réglages d'avant.";
+
+    /** A card's outline for its baked shadow: half a pixel in, one pixel smaller. */
+    juce::Rectangle<float> contour (juce::Rectangle<int> r)
+    {
+        return { (float) r.getX() + 0.5f, (float) r.getY() + 0.5f,
+                 (float) juce::jmax (r.getWidth() - 1, 0), (float) juce::jmax (r.getHeight() - 1, 0) };
+    }
+}
+
+//==============================================================================
+OrvanelEditor::OrvanelEditor (OrvanelProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processeur (p),
+      suivi ([this] (bool) { rafraichirPalette(); })
+{
+    paletteActuelle = &CLAIR;
+    decor = std::make_unique<quilmet::decor::Fond> (decorclair::donnees, decorclair::taille);
+
+    carte = std::make_unique<Carte> (processeur);
+    carte->setTooltip (texte (INFO_CARTE));
+    addAndMakeVisible (*carte);
+
+    imageStereo = std::make_unique<Image> (processeur);
+    imageStereo->setTooltip (texte (INFO_IMAGE));
+    addAndMakeVisible (*imageStereo);
+
+    for (size_t n = 0; n < 4; ++n)
+    {
+        const int bande = (int) n;
+        curseursElargir[n] = std::make_unique<Curseur> (processeur.parametres, orvanel::parametres::idElargir (bande), texte ("Élargir"),
+                                                        &Palette::elargirBase, &Palette::elargirVif, &Curseur::texteElargir);
+        curseursElargir[n]->setTooltip (texte (INFO_ELARGIR));
+        curseursMono[n] = std::make_unique<Curseur> (processeur.parametres, orvanel::parametres::idMono (bande), "Mono",
+                                                     &Palette::monoBase, &Palette::monoVif, &Curseur::texteMono);
+        curseursMono[n]->setTooltip (texte (INFO_MONO));
+        addAndMakeVisible (*curseursElargir[n]);
+        addAndMakeVisible (*curseursMono[n]);
+    }
+
+    boutonAuto = std::make_unique<BoutonAuto> (processeur);
+    boutonAuto->setTooltip (texte (INFO_AUTO));
+    boutonAuto->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    addAndMakeVisible (*boutonAuto);
+
+    setResizable (true, true);
+    setResizeLimits (760, 500, 1400, 900);
+    setSize (900, 560);
+
+    infoBulles.setLookAndFeel (&apparence);
+    rafraichirPalette();
+
+    rafraichir();
+    startTimer (33);
+}
+
+OrvanelEditor::~OrvanelEditor()
+{
+    stopTimer();
+    infoBulles.setLookAndFeel (nullptr);
+}
+
+void OrvanelEditor::rafraichirPalette()
+{
+    paletteActuelle = &CLAIR;
+    const auto& p = *paletteActuelle;
+
+    apparence.setColour (juce::TooltipWindow::backgroundColourId, p.bulle);
+    apparence.setColour (juce::TooltipWindow::textColourId, p.texte);
+    apparence.setColour (juce::TooltipWindow::outlineColourId, p.bordure);
+    infoBulles.sendLookAndFeelChange();
+    repaint();
+}
+
+//==============================================================================
+void OrvanelEditor::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    juce::Rectangle<int> r (16, 16, juce::jmax (W - 32, 0), juce::jmax (H - 32, 0));
+
+    zoneEntete = r.removeFromTop (40);
+    r.removeFromTop (10);
+
+    r.removeFromBottom (15);
+    zoneAvis = r.removeFromBottom (22);
+    r.removeFromBottom (4);
+
+    boutonAuto->setBounds (zoneEntete.getRight() - 178, zoneEntete.getY() + (zoneEntete.getHeight() - 30) / 2, 178, 30);
+
+    const int colonne = W - 32 >= 720 ? juce::jmin ((W - 32) / 4, 260) : 180;
+    zoneImage = r.removeFromRight (colonne);
+    imageStereo->setBounds (zoneImage);
+    r.removeFromRight (14);
+
+    auto bandes = r.removeFromBottom (120);
+    r.removeFromBottom (12);
+    zoneCarte = r;
+    carte->setBounds (zoneCarte);
+
+    const int d = (bandes.getWidth() - 36) / 4;
+
+    for (size_t n = 0; n < 4; ++n)
+    {
+        auto colonneBande = bandes.removeFromLeft (juce::jmin (d, bandes.getWidth()));
+        if (n < 3)
+            bandes.removeFromLeft (12);
+
+        zonesTitres[n] = colonneBande.removeFromTop (32);
+        curseursElargir[n]->setBounds (colonneBande.removeFromTop (40));
+        colonneBande.removeFromTop (8);
+        curseursMono[n]->setBounds (colonneBande.removeFromTop (40));
+    }
+
+    // The square of the stereo image: above its meter, centred in the column.
+    const float xi = (float) zoneImage.getX(), yi = (float) zoneImage.getY();
+    const float wi = (float) zoneImage.getWidth();
+    const float hi = (float) (zoneImage.getHeight() - juce::jmin (zoneImage.getHeight(), 68));
+    const float cote = juce::jmin (wi, hi);
+
+    decor->poserOmbres ({ { contour (zoneCarte), 10.0f },
+                          { { xi + (wi - cote) / 2.0f, yi + (hi - cote) / 2.0f, cote, cote }, 10.0f },
+                          { contour (boutonAuto->getBounds()), 15.0f } });
+}
+
+//==============================================================================
+void OrvanelEditor::paint (juce::Graphics& g)
+{
+    const auto& p = paletteDecor();
+
+    if (paletteActuelle == &CLAIR)
+        decor->dessiner (g, getWidth(), getHeight());
+    else
+        g.fillAll (paletteActuelle->fond);
+
+    orvanel::dessinerLogo (g, { (float) zoneEntete.getX(), (float) (zoneEntete.getY() + zoneEntete.getHeight() / 2) }, 15.0f,
+                           p.logoTexte, p.logoVert, p.logoCitron);
+
+    g.setColour (p.texteDiscret);
+    g.setFont (police (12.0f, false));
+    g.drawText (texte ("la stéréo réglée bande par bande"),
+                zoneEntete.withTrimmedLeft (juce::jmin (135, zoneEntete.getWidth())),
+                juce::Justification::centredLeft, true);
+
+    const auto plages = textesPlages (carte->limitesAffichees());
+
+    for (size_t n = 0; n < 4; ++n)
+    {
+        auto titre = zonesTitres[n];
+        const auto nom = titre.removeFromTop (juce::jmin (titre.getHeight(), 17));
+
+        g.setColour (p.texte);
+        g.setFont (police (13.5f, true));
+        g.drawText (texte (orvanel::NOMS_BANDES[n]), nom, juce::Justification::centredLeft, true);
+
+        g.setColour (p.texteDiscret);
+        g.setFont (chasse (10.5f, false));
+        g.drawText (plages[(int) n], titre, juce::Justification::topLeft, true);
+    }
+
+    dessinerAvis (g, p);
+}
+
+juce::StringArray OrvanelEditor::textesPlages (const std::array<float, 3>& l)
+{
+    const auto hz = [] (float f) { return OrvanelProcessor::texteHz (f); };
+    const auto tiret = texte (" – ");
+
+    return { texte ("jusqu'à ") + hz (l[0]), hz (l[0]) + tiret + hz (l[1]),
+             hz (l[1]) + tiret + hz (l[2]), texte ("à partir de ") + hz (l[2]) };
+}
+
+void OrvanelEditor::dessinerAvis (juce::Graphics& g, const Palette& p)
+{
+    const auto message = processeur.reglageAuto.lireMessage();
+    const char* const note = stereo ? (message.isEmpty() ? NOTE_STEREO : NOTE_STEREO_COURTE)
+                                    : (message.isEmpty() ? NOTE_MONO : NOTE_MONO_COURTE);
+    const auto police11 = police (11.0f, ! stereo);
+    auto zone = zoneAvis;
+
+    if (message.isNotEmpty())
+    {
+        const int l = (int) std::ceil (police11.getStringWidthFloat (texte (note))) + 24;
+        const auto droite = zone.withTrimmedLeft (juce::jmin (l, zone.getWidth()));
+        zone = zone.withWidth (l);
+
+        const bool echec = processeur.reglageAuto.etat.load() == quilmet::autoreglage::Auto::echec;
+        g.setColour (echec ? p.erreur : p.accentCitron);
+        g.setFont (police (11.5f, true));
+        g.drawFittedText (message, droite, juce::Justification::centredRight, 1, 0.8f);
+    }
+
+    g.setColour (stereo ? p.texteDiscret : p.alerte);
+    g.setFont (police11);
+    g.drawFittedText (texte (note), zone, juce::Justification::centredLeft, 1, 0.85f);
+}
+
+//==============================================================================
+void OrvanelEditor::timerCallback()
+{
+    // The system may switch to dark mode without telling anyone: ask once a second.
+    if (compteur++ >= 29)
+    {
+        compteur = 0;
+        suivi.appliquer (juce::Desktop::getInstance().isDarkModeActive());
+    }
+
+    boutonAuto->suivre();
+
+    const auto message = processeur.reglageAuto.lireMessage();
+
+    if (message != messageAffiche)
+    {
+        messageAffiche = message;
+        repeindre (zoneAvis);
+    }
+
+    rafraichir();
+}
+
+void OrvanelEditor::rafraichir()
+{
+    const auto* bus = processeur.getBus (true, 0);
+    const bool nouveau = bus != nullptr && bus->getNumberOfChannels() >= 2;
+
+    if (nouveau != stereo)
+    {
+        stereo = nouveau;
+        repeindre (zoneAvis);
+    }
+
+    carte->repaint();
+    imageStereo->repaint();
+
+    if (zoneAvis.isEmpty())
+        repeindre (zoneEntete);
+    else if (zoneEntete.isEmpty())
+        repeindre (zoneAvis);
+    else
+        repeindre (zoneEntete.getUnion (zoneAvis));
+
+    for (const auto& titre : zonesTitres)
+        repeindre (titre);
+}
+
+void OrvanelEditor::repeindre (juce::Rectangle<int> zone)
+{
+    zone = zone.getIntersection (getLocalBounds());
+
+    if (! zone.isEmpty())
+        repaint (zone);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Fond.h"
+#include "PluginEditor.h"
+#include "Suivi.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+
+class OrvanelProcessor;
+
+/** The plug-in window: the band map, the stereo image, the eight band sliders
+    and the Auto button, over a cached background with the header, the band
+    titles and the notice strip painted by the frame itself.
+
+    Reads the processor through its parameter tree, its Auto controller and its
+    input bus; never touches the engine directly. A 33 ms timer keeps the
+    moving parts fresh. Message thread only.
+*/
+class OrvanelEditor final : public juce::AudioProcessorEditor,
+                            public juce::Timer
+{
+public:
+    class Carte;
+    class Image;
+    class Curseur;
+    class BoutonAuto;
+
+    explicit OrvanelEditor (OrvanelProcessor&);
+    ~OrvanelEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    /** Follows the input bus and asks for the periodic repaints. */
+    void rafraichir();
+
+    //==============================================================================
+    // Public so that tests can check the layout and drive the children.
+    OrvanelProcessor& processeur;
+
+    std::unique_ptr<Carte> carte;
+    std::unique_ptr<Image> imageStereo;
+    std::array<std::unique_ptr<Curseur>, 4> curseursElargir;
+    std::array<std::unique_ptr<Curseur>, 4> curseursMono;
+    std::unique_ptr<BoutonAuto> boutonAuto;
+
+    juce::String messageAffiche;
+    juce::LookAndFeel_V4 apparence;
+    juce::TooltipWindow infoBulles { this, 500 };
+    bool stereo = true;
+
+    juce::Rectangle<int> zoneEntete, zoneCarte;
+    std::array<juce::Rectangle<int>, 4> zonesTitres;
+    juce::Rectangle<int> zoneImage, zoneAvis;
+
+    quilmet::theme::Suivi suivi;
+    int compteur = 0;
+    std::unique_ptr<quilmet::decor::Fond> decor;
+
+    /** The frequency ranges under the four band titles, from the shown limits. */
+    static juce::StringArray textesPlages (const std::array<float, 3>& limites);
+
+    /** Texts of the notice strip. */
+    static constexpr const char* NOTE_STEREO = "Écouté en mono, le son ne change jamais : seuls les côtés (la stéréo) bougent. Aucun retard.";
+    static constexpr const char* NOTE_STEREO_COURTE = "Le mono ne change jamais.";
+    static constexpr const char* NOTE_MONO = "Piste mono : il n'y a pas de stéréo à régler. Mets Orvanel sur une piste stéréo ou un bus.";
+    static constexpr const char* NOTE_MONO_COURTE = "Piste mono : pas de stéréo à régler.";
+
+private:
+    void rafraichirPalette();
+    void dessinerAvis (juce::Graphics&, const Palette&);
+    void repeindre (juce::Rectangle<int>);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelEditor)
+};

@@ -1,0 +1,240 @@
+#include "editor/Carte.h"
+#include "support/Editeur.h"
+#include "support/Gestes.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
+
+    /** A band map alone at the editor's default size, on its own processor. */
+    struct Banc
+    {
+        Banc (int w = 637, int h = 305)
+        {
+            carte.setSize (w, h);
+            for (auto* parametre : p.getParameters())
+                parametre->addListener (&gestes);
+        }
+
+        ~Banc()
+        {
+            for (auto* parametre : p.getParameters())
+                parametre->removeListener (&gestes);
+        }
+
+        void regler (const char* id, float valeur)
+        {
+            auto* parametre = p.parametres.getParameter (id);
+            parametre->setValueNotifyingHost (parametre->convertTo0to1 (valeur));
+        }
+
+        float valeur (const char* id) { return p.parametres.getRawParameterValue (id)->load(); }
+
+        juce::Point<int> surLimite (int i, int decalage = 0)
+        {
+            return { (int) std::lround (carte.positionDe (carte.limitesAffichees()[(size_t) i])) + decalage, 100 };
+        }
+
+        void glisser (int i, int x)
+        {
+            carte.mouseDown (essais::souris (carte, surLimite (i)));
+            ASSERT_EQ (carte.saisie, i);
+            carte.mouseDrag (essais::souris (carte, { x, 100 }));
+            carte.mouseUp (essais::souris (carte, { x, 100 }));
+        }
+
+        OrvanelProcessor p;
+        OrvanelEditor::Carte carte { p };
+        essais::Gestes gestes;
+    };
+}
+
+TEST (Carte, GeometrieALaTailleParDefaut)
+{
+    Banc banc;
+    const auto& c = banc.carte;
+    EXPECT_FLOAT_EQ (c.limites[0], 120.0f);
+    EXPECT_FLOAT_EQ (c.limites[2], 5000.0f);
+
+    const std::pair<float, float> positions[] { { 120.0f, 170.0f }, { 800.0f, 339.5f }, { 5000.0f, 503.2f },
+                                                { 100.0f, 153.75f }, { 20.0f, 10.0f }, { 5.0f, 10.0f }, { 30000.0f, 627.0f } };
+    for (const auto& [hz, x] : positions)
+        EXPECT_NEAR (c.positionDe (hz), x, 0.1f) << hz;
+}
+
+TEST (Carte, SaisieAuPlusPresA9Pixels)
+{
+    Banc banc;
+    auto& c = banc.carte;
+
+    // Within 9 px of the exact position, above and below; the active area runs
+    // from the top edge to 10 px under the plot.
+    const float xf = c.positionDe (c.limitesAffichees()[1]);
+    const int dedansD = (int) std::floor (xf + 9.0f), dedansG = (int) std::ceil (xf - 9.0f), x1 = (int) std::lround (xf);
+
+    struct Cas { juce::Point<int> p; int attendu; };
+    const Cas cas[] {
+        { { x1, 100 }, 1 }, { { dedansD, 100 }, 1 }, { { dedansG, 100 }, 1 },
+        { { dedansD + 1, 100 }, -1 }, { { dedansG - 1, 100 }, -1 },
+        { { x1, 0 }, 1 }, { { x1, 290 }, 1 }, { { x1, 291 }, -1 }, { { x1, -1 }, -1 },
+        { banc.surLimite (0), 0 }, { banc.surLimite (2, 3), 2 }, { { 9, 100 }, -1 }, { { 40, 100 }, -1 },
+    };
+
+    for (const auto& k : cas)
+        EXPECT_EQ (c.sous (k.p), k.attendu) << k.p.toString();
+
+    // On a small map two limits lie within 9 px of the same point: the nearer
+    // one is grabbed, and on equal distances the higher one.
+    Banc petit (120, 305);
+    petit.carte.limites[0] = 1000.0f;
+    petit.carte.limites[1] = 1500.0f;
+    const auto l = petit.carte.limitesAffichees();
+    const float xa = petit.carte.positionDe (l[0]), xb = petit.carte.positionDe (l[1]);
+    ASSERT_LT (xb - xa, 9.0f);
+
+    for (int x = (int) std::ceil (xb - 9.0f); x <= (int) std::floor (xa + 9.0f); ++x)
+    {
+        const float da = std::abs ((float) x - xa), db = std::abs ((float) x - xb);
+        EXPECT_EQ (petit.carte.sous ({ x, 100 }), db <= da ? 1 : 0) << x;
+    }
+}
+
+TEST (Carte, SurvolEtCurseur)
+{
+    Banc banc;
+    auto& c = banc.carte;
+
+    c.mouseMove (essais::souris (c, banc.surLimite (2, 4)));
+    EXPECT_EQ (c.survol, 2);
+    EXPECT_EQ (c.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::LeftRightResizeCursor));
+
+    c.mouseMove (essais::souris (c, { 30, 100 }));
+    EXPECT_EQ (c.survol, -1);
+    EXPECT_EQ (c.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+
+    c.mouseMove (essais::souris (c, banc.surLimite (0)));
+    c.mouseExit (essais::souris (c, { -5, 100 }));
+    EXPECT_EQ (c.survol, -1);
+}
+
+TEST (Carte, GlisserResteDansLesBornes)
+{
+    Banc banc;
+
+    // The middle limit stops at 1.5 times the lower one, the top at 16 kHz.
+    banc.glisser (1, 0);
+    EXPECT_NEAR (banc.valeur ("coupe2"), 180.0f, 0.5f);
+    EXPECT_EQ (banc.gestes.debuts, 1);
+    EXPECT_EQ (banc.gestes.fins, 1);
+    EXPECT_EQ (banc.carte.saisie, -1);
+
+    banc.glisser (2, 2000);
+    EXPECT_NEAR (banc.valeur ("coupe3"), 16000.0f, 1.0f);
+
+    // The lowest stops at the bottom of its range, and below the middle one by 1.5.
+    banc.glisser (0, -50);
+    EXPECT_NEAR (banc.valeur ("coupe1"), 30.0f, 0.1f);
+    banc.glisser (0, 600);
+    EXPECT_NEAR (banc.valeur ("coupe1"), banc.valeur ("coupe2") / 1.5f, 0.5f);
+
+    // A drag sets the frequency under the mouse.
+    Banc autre;
+    autre.glisser (1, (int) std::lround (autre.carte.positionDe (1000.0f)));
+    EXPECT_NEAR (autre.valeur ("coupe2"), 1000.0f, 15.0f);
+
+    // A press away from every limit drags nothing.
+    Banc rien;
+    rien.carte.mouseDown (essais::souris (rien.carte, { 40, 100 }));
+    rien.carte.mouseDrag (essais::souris (rien.carte, { 300, 100 }));
+    rien.carte.mouseUp (essais::souris (rien.carte, { 300, 100 }));
+    EXPECT_EQ (rien.gestes.debuts, 0);
+    EXPECT_FLOAT_EQ (rien.valeur ("coupe1"), 120.0f);
+    EXPECT_FLOAT_EQ (rien.valeur ("coupe2"), 800.0f);
+}
+
+TEST (Carte, LimitesDansLeDesordreMontreesTriees)
+{
+    Banc banc;
+    banc.regler ("coupe1", 1500.0f);
+    banc.regler ("coupe2", 400.0f);
+    essais::attendre (20);
+
+    const auto l = banc.carte.limitesAffichees();
+    EXPECT_FLOAT_EQ (l[0], 400.0f);
+    EXPECT_FLOAT_EQ (l[1], 1500.0f);
+
+    // Index 0, the lowest shown limit, still drives coupe1.
+    banc.glisser (0, (int) std::lround (banc.carte.positionDe (300.0f)));
+    EXPECT_NEAR (banc.valeur ("coupe1"), 300.0f, 5.0f);
+    EXPECT_FLOAT_EQ (banc.valeur ("coupe2"), 400.0f);
+}
+
+TEST (Carte, DoubleClicRemetLaLimiteEnUnGeste)
+{
+    Banc banc;
+    banc.regler ("coupe1", 300.0f);
+    essais::attendre (20);
+    const int avant = banc.gestes.debuts;
+
+    banc.carte.mouseDoubleClick (essais::souris (banc.carte, banc.surLimite (0), 2));
+    EXPECT_FLOAT_EQ (banc.valeur ("coupe1"), 120.0f);
+    EXPECT_EQ (banc.gestes.debuts, avant + 1);
+    EXPECT_EQ (banc.gestes.fins, avant + 1);
+
+    // Already there, or nothing under the mouse: no gesture at all.
+    banc.carte.mouseDoubleClick (essais::souris (banc.carte, banc.surLimite (0), 2));
+    banc.carte.mouseDoubleClick (essais::souris (banc.carte, { 30, 100 }, 2));
+    EXPECT_EQ (banc.gestes.debuts, avant + 1);
+}
+
+TEST (Carte, TextesDEtat)
+{
+    const std::pair<float, const char*> cas[] {
+        { 1.0f, "intacte" }, { 2.0f, "plus large ×2" }, { 0.0f, "mono pur" }, { 0.75f, "plus étroite ×0,75" },
+        { 1.5f, "plus large ×1,5" }, { 0.5f, "plus étroite ×0,5" }, { 0.004f, "mono pur" }, { 1.004f, "intacte" },
+    };
+
+    for (const auto& [f, texte] : cas)
+        EXPECT_EQ (OrvanelEditor::Carte::texteEtat (f), utf8 (texte)) << f;
+
+    EXPECT_FLOAT_EQ (orvanel::Moteur::gainCote (50.0f, 50.0f), 0.75f);
+}
+
+TEST (Carte, RubansEtTraitsPeints)
+{
+    Banc banc;
+    banc.regler ("elargir4", 100.0f);
+    banc.regler ("mono2", 100.0f);
+    banc.p.moteur.niveaux[0] = -20.0f;
+    banc.p.moteur.largeurs[0] = 1.0f;
+    essais::attendre (20);
+
+    const auto image = essais::rendu (banc.carte);
+    const auto blanc = CLAIR.panneau;
+    const auto milieu = [&] (int k)
+    {
+        const auto l = banc.carte.limitesAffichees();
+        const float g = k == 0 ? 10.0f : banc.carte.positionDe (l[(size_t) k - 1]);
+        const float d = k == 3 ? 627.0f : banc.carte.positionDe (l[(size_t) k]);
+        return (int) ((g + d) / 2.0f) + 15;  // beside the marks and the texts
+    };
+
+    // Widen 100: the ribbon reaches 4 px from the plot's top; untouched: the dashed line.
+    EXPECT_NE (essais::pixel (image, milieu (3), 16), blanc);
+    EXPECT_EQ (essais::pixel (image, milieu (3), 12), blanc);
+    EXPECT_EQ (essais::pixel (image, milieu (2), 60), blanc);
+    EXPECT_NE (essais::pixel (image, milieu (2), 100), blanc);
+
+    // Mono 100: three pixels thick around the centre line.
+    EXPECT_EQ (essais::pixel (image, milieu (1), 140), blanc);
+    EXPECT_NE (essais::pixel (image, milieu (1), 146), blanc);
+
+    // Incoming marks at ratio 1 lie on the dashed lines; silent bands show none.
+    const auto centre = [&] (int k) { return milieu (k) - 15; };
+    const auto trait = essais::pixel (image, centre (0), 80);
+    const auto ruban = essais::pixel (image, centre (0) + 15, 80);
+    EXPECT_LT (trait.getBrightness(), ruban.getBrightness() - 0.1f);
+    EXPECT_GT (essais::pixel (image, centre (2), 80).getBrightness(), trait.getBrightness() + 0.1f);
+}
