@@ -5,7 +5,8 @@ add_executable (orvanel_bench
     bench/main.cpp
     bench/RapportRatios.cpp
     bench/MoteurBench.cpp
-    bench/AutoBench.cpp)
+    bench/AutoBench.cpp
+    bench/EditeurBench.cpp)
 target_link_libraries (orvanel_bench PRIVATE orvanel_application orvanel_reference benchmark::benchmark orvanel_avertissements)
 
 if (ORVANEL_OUTILS)

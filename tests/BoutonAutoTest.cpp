@@ -1,1 +1,224 @@
+#include "editor/BoutonAuto.h"
+#include "support/Editeur.h"
+
 #include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+    using quilmet::autoreglage::Auto;
+
+    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
+
+    struct Banc
+    {
+        explicit Banc (bool preparer = true)
+        {
+            if (preparer)
+                p.prepareToPlay (48000, 512);
+            bouton.setSize (178, 30);
+        }
+
+        void cliquer (juce::Point<int> relache = { 89, 15 })
+        {
+            bouton.mouseDown (essais::souris (bouton, { 89, 15 }));
+            bouton.mouseUp (essais::souris (bouton, relache));
+        }
+
+        OrvanelProcessor p;
+        Auto& a = p.reglageAuto;
+        OrvanelEditor::BoutonAuto bouton { p };
+    };
+}
+
+TEST (BoutonAuto, LibellesSelonLEtat)
+{
+    Banc banc;
+    const int n = banc.a.longueurCapture();
+    ASSERT_EQ (n, 6 * 48000);
+    EXPECT_EQ (banc.bouton.libelle, "AUTO");
+
+    struct Cas { int etat, ecrits; const char* libelle; };
+    const Cas cas[] {
+        { Auto::repos, 0, "AUTO" }, { Auto::echec, 5000, "AUTO" },
+        { Auto::ecoute, 0, "LANCE LA LECTURE…" },
+        { Auto::ecoute, 1, "ÉCOUTE… 6 s" }, { Auto::ecoute, n / 6, "ÉCOUTE… 5 s" }, { Auto::ecoute, n / 6 + 1, "ÉCOUTE… 5 s" },
+        { Auto::ecoute, n / 2, "ÉCOUTE… 3 s" }, { Auto::ecoute, 5 * n / 6 + 1, "ÉCOUTE… 1 s" }, { Auto::ecoute, n - 1, "ÉCOUTE… 1 s" },
+        { Auto::ecoute, n, "CALCUL…" },
+        { Auto::calcul, n, "CALCUL…" }, { Auto::applique, n, "ANNULER L'AUTO" },
+    };
+
+    for (const auto& c : cas)
+    {
+        banc.a.etat = c.etat;
+        banc.a.ecrits = c.ecrits;
+        banc.bouton.suivre();
+        EXPECT_EQ (banc.bouton.libelle, utf8 (c.libelle)) << c.etat << " / " << c.ecrits;
+        EXPECT_EQ (banc.bouton.etatAffiche, c.etat);
+        EXPECT_NEAR (banc.bouton.progression, (float) c.ecrits / (float) n, 0.004f);
+    }
+
+    // Before any preparation the capture is empty: no division, nothing recorded.
+    Banc froid (false);
+    froid.a.etat = Auto::ecoute;
+    froid.bouton.suivre();
+    EXPECT_EQ (froid.bouton.libelle, utf8 ("LANCE LA LECTURE…"));
+    EXPECT_EQ (froid.bouton.progression, 0.0f);
+}
+
+TEST (BoutonAuto, PetitsProgresSansRepeindre)
+{
+    Banc banc;
+    const int n = banc.a.longueurCapture();
+    banc.a.etat = Auto::ecoute;
+    banc.a.ecrits = n / 2;
+    banc.bouton.suivre();
+    const float avant = banc.bouton.progression;
+
+    banc.a.ecrits = n / 2 + (int) (0.0039 * n);
+    banc.bouton.suivre();
+    EXPECT_EQ (banc.bouton.progression, avant);
+
+    banc.a.ecrits = n / 2 + (int) (0.0045 * n);
+    banc.bouton.suivre();
+    EXPECT_GT (banc.bouton.progression, avant);
+}
+
+TEST (BoutonAuto, UnClicParEtat)
+{
+    // Not prepared yet: the click fails with a message, the label stays.
+    Banc froid (false);
+    froid.cliquer();
+    EXPECT_EQ (froid.a.etat.load(), Auto::echec);
+    EXPECT_TRUE (froid.a.lireMessage().contains (utf8 ("pas encore prêt")));
+    EXPECT_EQ (froid.bouton.libelle, "AUTO");
+
+    Banc banc;
+    banc.cliquer();
+    EXPECT_EQ (banc.a.arbre, &banc.p.parametres);
+    EXPECT_EQ (banc.a.etat.load(), Auto::ecoute);
+    EXPECT_EQ (banc.bouton.libelle, utf8 ("LANCE LA LECTURE…"));   // at once, not on the next tick
+
+    banc.cliquer();
+    EXPECT_EQ (banc.a.etat.load(), Auto::repos);
+    EXPECT_EQ (banc.a.lireMessage(), utf8 ("Auto arrêté."));
+
+    banc.a.echouer ("essai");
+    banc.cliquer();
+    EXPECT_EQ (banc.a.etat.load(), Auto::ecoute);
+    banc.a.arreter();
+
+    // Computing: a click changes nothing.
+    banc.a.etat = Auto::calcul;
+    const auto message = banc.a.lireMessage();
+    banc.cliquer();
+    EXPECT_EQ (banc.a.etat.load(), Auto::calcul);
+    EXPECT_EQ (banc.a.lireMessage(), message);
+
+    // Applied: the click puts the previous values back.
+    auto* elargir = banc.p.parametres.getParameter ("elargir2");
+    banc.a.avant = { { "elargir2", 0.0f } };
+    elargir->setValueNotifyingHost (0.4f);
+    banc.a.etat = Auto::applique;
+    banc.cliquer();
+    EXPECT_EQ (banc.a.etat.load(), Auto::repos);
+    EXPECT_EQ (elargir->getValue(), 0.0f);
+    EXPECT_EQ (banc.bouton.libelle, "AUTO");
+}
+
+TEST (BoutonAuto, RelacheHorsDuBoutonNeFaitRien)
+{
+    Banc banc;
+    for (const auto dehors : { juce::Point<int> (200, 15), { 89, -3 }, { -1, 15 }, { 89, 30 } })
+    {
+        banc.cliquer (dehors);
+        EXPECT_EQ (banc.a.etat.load(), Auto::repos) << dehors.toString();
+        EXPECT_EQ (banc.a.lireMessage(), "");
+    }
+}
+
+TEST (BoutonAuto, SurvolEtPeinture)
+{
+    Banc banc;
+    const auto& p = CLAIR;
+
+    banc.bouton.mouseEnter (essais::souris (banc.bouton, { 10, 10 }));
+    EXPECT_TRUE (banc.bouton.survol);
+    EXPECT_EQ (essais::pixel (essais::rendu (banc.bouton), 30, 15), p.bordure);
+    banc.bouton.mouseExit (essais::souris (banc.bouton, { 300, 10 }));
+    EXPECT_FALSE (banc.bouton.survol);
+    EXPECT_EQ (essais::pixel (essais::rendu (banc.bouton), 30, 15), p.surface);
+
+    // Listening half-way: the bar fills the left half of the pill.
+    banc.a.etat = Auto::ecoute;
+    banc.a.ecrits = banc.a.longueurCapture() / 2;
+    banc.bouton.suivre();
+    auto image = essais::rendu (banc.bouton);
+    EXPECT_NE (essais::pixel (image, 30, 4), p.surface);
+    EXPECT_EQ (essais::pixel (image, 150, 4), p.surface);
+
+    // Applied: the gradient pill from the first colour to the second.
+    banc.a.etat = Auto::applique;
+    banc.bouton.suivre();
+    image = essais::rendu (banc.bouton);
+    const auto gauche = essais::pixel (image, 4, 15), droite = essais::pixel (image, 173, 15);
+    EXPECT_LT (std::abs (gauche.getGreen() - p.bouton.getGreen()) + std::abs (gauche.getRed() - p.bouton.getRed()), 25);
+    EXPECT_LT (std::abs (droite.getGreen() - p.boutonVif.getGreen()) + std::abs (droite.getRed() - p.boutonVif.getRed()), 25);
+}
+
+//==============================================================================
+TEST (BoutonAuto, DeboutEnBoutAvecLaFenetreOuverte)
+{
+    OrvanelProcessor p;
+    p.prepareToPlay (48000, 512);
+    std::unique_ptr<OrvanelEditor> editeur (dynamic_cast<OrvanelEditor*> (p.createEditor()));
+    auto& bouton = *editeur->boutonAuto;
+    const auto jouer = [&] (double secondes, int graine)
+    {
+        std::thread audio ([&] { essais::jouerBruit (p, secondes, graine); });
+        audio.join();
+    };
+
+    const auto avant = p.lireReglages();
+    bouton.mouseUp (essais::souris (bouton, { 89, 15 }));
+    essais::attendre (100);
+    EXPECT_EQ (bouton.libelle, utf8 ("LANCE LA LECTURE…"));
+
+    // Half of it heard: the countdown shows what is left.
+    jouer (2.5, 1);
+    essais::attendre (100);
+    EXPECT_EQ (bouton.libelle, utf8 ("ÉCOUTE… 4 s"));
+    essais::enregistrerCapture (essais::rendu (*editeur), "editeur-ecoute");
+
+    jouer (4.0, 2);
+    const auto fin = juce::Time::getMillisecondCounter() + 20000;
+    while (p.reglageAuto.etat.load() != Auto::applique && juce::Time::getMillisecondCounter() < fin)
+        essais::attendre (50);
+    essais::attendre (100);
+
+    ASSERT_EQ (p.reglageAuto.etat.load(), Auto::applique);
+    EXPECT_EQ (bouton.libelle, "ANNULER L'AUTO");
+    EXPECT_TRUE (editeur->messageAffiche.isNotEmpty());
+    EXPECT_EQ (editeur->messageAffiche, p.reglageAuto.lireMessage());
+
+    // The noise is wider than the rules like in some band: something moved.
+    const auto apres = p.lireReglages();
+    bool change = false;
+    for (int k = 0; k < 4; ++k)
+        change = change || apres.elargir[k] != avant.elargir[k] || apres.mono[k] != avant.mono[k];
+    EXPECT_TRUE (change);
+    essais::enregistrerCapture (essais::rendu (*editeur), "editeur-auto");
+
+    bouton.mouseUp (essais::souris (bouton, { 89, 15 }));
+    essais::attendre (100);
+    const auto remis = p.lireReglages();
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ (remis.elargir[k], avant.elargir[k]);
+        EXPECT_EQ (remis.mono[k], avant.mono[k]);
+    }
+    EXPECT_EQ (bouton.libelle, "AUTO");
+
+    editeur.reset();
+}

@@ -3,6 +3,7 @@
 #include "editor/Curseur.h"
 #include "editor/Image.h"
 #include "support/Editeur.h"
+#include "support/Signaux.h"
 
 #include <gtest/gtest.h>
 
@@ -337,8 +338,15 @@ TEST (Editeur, OuvertEtFermeCentFoisPendantLeSon)
 //==============================================================================
 TEST (Editeur, Captures)
 {
+    // A mix-like signal: a mono low end, wider towards the top, some bands set.
     Banc banc;
-    essais::jouerBruit (banc.p, 1.0);
+    for (const auto& [id, valeur] : { std::pair { "mono1", 100.0f }, { "elargir3", 60.0f }, { "elargir4", 25.0f }, { "mono2", 30.0f } })
+    {
+        auto* parametre = banc.p.parametres.getParameter (id);
+        parametre->setValueNotifyingHost (parametre->convertTo0to1 (valeur));
+    }
+    essais::attendre (20);
+    essais::jouer (banc.p, essais::bruitParBande (48000, 1.0, { 0.9, 0.6, 0.4, 0.25 }, { 0.03, 0.1, 0.15, 0.15 }));
 
     for (const auto& [w, h] : { std::pair { 900, 560 }, { 1400, 900 } })
     {

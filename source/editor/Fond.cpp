@@ -23,7 +23,7 @@ void Fond::dessiner (juce::Graphics& g, int largeur, int hauteur)
         if (image.isNull())
             image = juce::ImageCache::getFromMemory (donnees, (int) taille);
 
-        cache = juce::Image (juce::Image::ARGB, w, h, false);
+        cache = juce::Image (juce::Image::RGB, w, h, false);
         juce::Graphics gc (cache);
 
         if (! image.isValid())
@@ -51,6 +51,11 @@ void Fond::dessiner (juce::Graphics& g, int largeur, int hauteur)
 
     juce::Graphics::ScopedSaveState etat (g);
     g.setOpacity (1.0f);
-    g.drawImage (cache, juce::Rectangle<float> (0.0f, 0.0f, (float) largeur, (float) hauteur));
+
+    // At one pixel per unit a plain copy does it, without resampling.
+    if (w == largeur && h == hauteur)
+        g.drawImageAt (cache, 0, 0);
+    else
+        g.drawImage (cache, juce::Rectangle<float> (0.0f, 0.0f, (float) largeur, (float) hauteur));
 }
 }

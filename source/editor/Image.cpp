@@ -19,10 +19,7 @@ OrvanelEditor::Image::Geometrie::Geometrie (juce::Rectangle<int> bornes)
     cy = y0 + 14.0f + demi;
 }
 
-OrvanelEditor::Image::Image (OrvanelProcessor& p) : processeur (p)
-{
-    points.preallocateSpace (1024 * 16);
-}
+OrvanelEditor::Image::Image (OrvanelProcessor& p) : processeur (p) {}
 
 OrvanelEditor::Image::Verdict OrvanelEditor::Image::juger (float c)
 {
@@ -90,18 +87,17 @@ void OrvanelEditor::Image::dessinerNuage (juce::Graphics& g, const Palette& p, c
     crete = juce::jmax (0.92f * crete, pic);
     const float k = 0.92f * geo.demi / (1.4142f * crete);
 
-    points.clear();
+    // One fill per square: the renderer's rectangle path beats building one
+    // shape from all of them (see the benchmark).
+    g.setColour (p.accentCitron.withAlpha ((juce::uint8) 0x8c));
 
     for (int i = 0; i < N; ++i)
     {
         const float l = gauche (i), r = droite (i);
         const float px = geo.cx + 0.7071f * k * (r - l);
         const float py = geo.cy - 0.7071f * k * (l + r);
-        points.addRectangle (px - 0.75f, py - 0.75f, 1.5f, 1.5f);
+        g.fillRect (juce::Rectangle<float> (px - 0.75f, py - 0.75f, 1.5f, 1.5f));
     }
-
-    g.setColour (p.accentCitron.withAlpha ((juce::uint8) 0x8c));
-    g.fillPath (points);
 }
 
 void OrvanelEditor::Image::dessinerMesure (juce::Graphics& g, const Palette& p, int m)

@@ -40,7 +40,5 @@ private:
     void dessinerNuage (juce::Graphics&, const Palette&, const Geometrie&);
     void dessinerMesure (juce::Graphics&, const Palette&, int hauteurMesure);
 
-    juce::Path points;   // its storage is kept from paint to paint
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Image)
 };

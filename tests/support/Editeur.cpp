@@ -45,6 +45,19 @@ void jouerBruit (OrvanelProcessor& processeur, double secondes, int graine)
     }
 }
 
+void jouer (OrvanelProcessor& processeur, const juce::AudioBuffer<float>& signal)
+{
+    juce::AudioBuffer<float> tampon (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i + 512 <= signal.getNumSamples(); i += 512)
+    {
+        for (int c = 0; c < 2; ++c)
+            tampon.copyFrom (c, 0, signal, c, i, 512);
+        processeur.processBlock (tampon, midi);
+    }
+}
+
 void enregistrerCapture (const juce::Image& image, const juce::String& nom)
 {
     const juce::File dossier (ORVANEL_CAPTURES);

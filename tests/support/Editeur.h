@@ -21,6 +21,9 @@ juce::Colour pixel (const juce::Image& image, int x, int y);
     (already prepared at 48 kHz), in blocks of 512. */
 void jouerBruit (OrvanelProcessor& processeur, double secondes, int graine = 1);
 
+/** Plays `signal` (two channels) through `processeur`, in blocks of 512. */
+void jouer (OrvanelProcessor& processeur, const juce::AudioBuffer<float>& signal);
+
 /** Writes `image` as `nom`.png into the build's screenshots folder. */
 void enregistrerCapture (const juce::Image& image, const juce::String& nom);
 
