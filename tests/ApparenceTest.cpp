@@ -137,14 +137,18 @@ TEST (Apparence, ImageIllisibleDonneUnFondUni)
 {
     const char pasUneImage[] = "pas une image";
     quilmet::decor::Fond fond (pasUneImage, sizeof (pasUneImage));
-    juce::Image cible (juce::Image::ARGB, 50, 40, true);
+    fond.poserOmbres ({ { { 10.0f, 5.0f, 20.0f, 20.0f }, 10.0f } });
+    juce::Image cible (juce::Image::ARGB, 120, 60, true);
     {
         juce::Graphics g (cible);
-        fond.dessiner (g, 50, 40);
+        fond.dessiner (g, 120, 60);
     }
 
     EXPECT_FALSE (fond.image.isValid());
-    EXPECT_EQ (cible.getPixelAt (25, 20).getARGB(), 0xff1a1a22);
+    EXPECT_EQ (cible.getPixelAt (100, 20).getARGB(), 0xff1a1a22);
+
+    // The cards' shadows are still drawn, below each card.
+    EXPECT_NE (cible.getPixelAt (20, 30).getARGB(), 0xff1a1a22);
 }
 
 TEST (Apparence, SuiviDuModeSombre)

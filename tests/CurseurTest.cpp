@@ -76,7 +76,7 @@ TEST (Curseur, GlissiereLieeAuParametre)
     EXPECT_EQ (g.getMaximum(), 100.0);
     EXPECT_EQ (g.getInterval(), 1.0);
     EXPECT_EQ (g.getTextBoxPosition(), juce::Slider::NoTextBox);
-    EXPECT_EQ (&g.getLookAndFeel(), &sansDessin);
+    EXPECT_EQ (&g.getLookAndFeel(), &sansDessin());
 
     // The host moves the parameter: the slider follows.
     banc.regler (35.0f);

@@ -243,7 +243,7 @@ TEST (Editeur, ModeSombreInterrogeUneFoisParSeconde)
 }
 
 //==============================================================================
-TEST (Fond, CacheRefaitAuRedimensionnementSeulement)
+TEST (Editeur, FondRefaitAuRedimensionnementSeulement)
 {
     Banc banc;
     auto& e = *banc.editeur;
@@ -274,31 +274,6 @@ TEST (Fond, CacheRefaitAuRedimensionnementSeulement)
     EXPECT_EQ (e.decor->cache.getHeight(), 1200);
 }
 
-TEST (Fond, ImageIllisibleDonneUnAplat)
-{
-    const char dechets[] = "pas une image";
-    quilmet::decor::Fond fond (dechets, sizeof (dechets));
-    fond.poserOmbres ({ { { 20.0f, 20.0f, 40.0f, 40.0f }, 10.0f } });
-
-    juce::Image image (juce::Image::ARGB, 200, 100, true);
-    {
-        juce::Graphics g (image);
-        fond.dessiner (g, 200, 100);
-    }
-
-    EXPECT_FALSE (fond.image.isValid());
-    EXPECT_EQ (image.getPixelAt (150, 50).getARGB(), 0xff1a1a22u);
-    EXPECT_NE (image.getPixelAt (40, 66).getARGB(), 0xff1a1a22u);  // the card's shadow, below it
-
-    // Nothing at all below one physical pixel.
-    juce::Image vide (juce::Image::ARGB, 10, 10, true);
-    {
-        juce::Graphics g (vide);
-        fond.dessiner (g, 0, 10);
-    }
-    EXPECT_EQ (vide.getPixelAt (5, 5).getARGB(), 0u);
-}
-
 //==============================================================================
 TEST (Editeur, OuvertEtFermeCentFoisPendantLeSon)
 {
@@ -325,6 +300,8 @@ TEST (Editeur, OuvertEtFermeCentFoisPendantLeSon)
             essais::rendu (*e);
         }
 
+        // As a host closes it: the processor is told, then the editor goes.
+        p.editorBeingDeleted (e.get());
         e.reset();
         EXPECT_EQ (p.getActiveEditor(), nullptr);
     }

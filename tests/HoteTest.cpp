@@ -250,4 +250,32 @@ TEST_P (PluginHeberge, LAudioPasseEtLEtatSeTransmet)
     }
 }
 
+TEST_P (PluginHeberge, LaFenetreSOuvreEtSeFerme)
+{
+    // JUCE's LV2 host puts the plug-in's view in a desktop window of its own,
+    // naming window-manager atoms that an X server without a window manager
+    // (Xvfb here) has never heard of: the server rejects it before our code runs.
+    if (juce::String (GetParam()) == "LV2")
+        GTEST_SKIP() << "the LV2 host's own window needs a window manager";
+
+    auto plugin = charger();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+    plugin->prepareToPlay (48000.0, 512);
+
+    for (int fois = 0; fois < 3; ++fois)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editeur (plugin->createEditorIfNeeded());
+        ASSERT_NE (editeur, nullptr);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+        // The size the plug-in asks for reaches the host.
+        EXPECT_EQ (editeur->getWidth(), 900);
+        EXPECT_EQ (editeur->getHeight(), 560);
+        editeur.reset();
+    }
+
+    plugin->releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHeberge, ::testing::Values ("VST3", "LV2"));

@@ -2,7 +2,11 @@
 
 #include <cmath>
 
-SansDessin sansDessin;
+SansDessin& sansDessin()
+{
+    static SansDessin instance;
+    return instance;
+}
 
 OrvanelEditor::Curseur::Curseur (juce::AudioProcessorValueTreeState& arbre, const juce::String& id, juce::String texte,
                                  juce::Colour Palette::* base, juce::Colour Palette::* vive,
@@ -14,7 +18,7 @@ OrvanelEditor::Curseur::Curseur (juce::AudioProcessorValueTreeState& arbre, cons
     glissiere.setSliderStyle (juce::Slider::LinearHorizontal);
     glissiere.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     glissiere.setDoubleClickReturnValue (true, parametre.convertFrom0to1 (parametre.getDefaultValue()));
-    glissiere.setLookAndFeel (&sansDessin);
+    glissiere.setLookAndFeel (&sansDessin());
     glissiere.onValueChange = [this] { repaint(); };
     addAndMakeVisible (glissiere);
 

@@ -14,8 +14,9 @@ public:
     int getSliderThumbRadius (juce::Slider&) override { return 8; }
 };
 
-/** Shared by every band slider of every editor in the process. */
-extern SansDessin sansDessin;
+/** Shared by every band slider of every editor in the process. Made on first
+    use: a look-and-feel must not be built before the framework's colours. */
+SansDessin& sansDessin();
 
 /** A band slider: a label row (name, value) over a framework slider bound to
     the parameter, with the track, fill and thumb painted in the decor palette. */
