@@ -1,6 +1,7 @@
 #include "processor/OrvanelProcessor.h"
 #include "support/Gestes.h"
 #include "support/Signaux.h"
+#include "support/Texte.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace
 {
     using quilmet::autoreglage::Auto;
 
-    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
+    using essais::utf8;
 
     using essais::Gestes;
 

@@ -1,5 +1,6 @@
 #include "editor/BoutonAuto.h"
 #include "support/Editeur.h"
+#include "support/Texte.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ namespace
 {
     using quilmet::autoreglage::Auto;
 
-    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
+    using essais::utf8;
 
     struct Banc
     {

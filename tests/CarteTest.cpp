@@ -1,12 +1,13 @@
 #include "editor/Carte.h"
 #include "support/Editeur.h"
 #include "support/Gestes.h"
+#include "support/Texte.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
+    using essais::utf8;
 
     /** A band map alone at the editor's default size, on its own processor. */
     struct Banc

@@ -1,11 +1,12 @@
 #include "editor/Curseur.h"
 #include "support/Editeur.h"
+#include "support/Texte.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
+    using essais::utf8;
 
     struct Banc
     {

@@ -2,8 +2,10 @@
 #include "editor/Carte.h"
 #include "editor/Curseur.h"
 #include "editor/Image.h"
+#include "support/Disposition.h"
 #include "support/Editeur.h"
 #include "support/Signaux.h"
+#include "support/Texte.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,7 @@
 
 namespace
 {
-    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
+    using essais::utf8;
 
     struct Banc
     {
@@ -203,18 +205,12 @@ TEST (Editeur, BandeauDAvisSuitLeReglageEtLaPiste)
 
     // A mono track: the note turns to the warning colour within a tick, and back.
     EXPECT_EQ (compter (image, gauche, decor.alerte), 0);
-    juce::AudioProcessor::BusesLayout mono;
-    mono.inputBuses.add (juce::AudioChannelSet::mono());
-    mono.outputBuses.add (juce::AudioChannelSet::mono());
-    ASSERT_TRUE (banc.p.setBusesLayout (mono));
+    ASSERT_TRUE (banc.p.setBusesLayout (essais::disposition (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
     e.timerCallback();
     EXPECT_FALSE (e.stereo);
     EXPECT_GT (compter (essais::rendu (e), gauche, decor.alerte), 20);
 
-    juce::AudioProcessor::BusesLayout stereo;
-    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    ASSERT_TRUE (banc.p.setBusesLayout (stereo));
+    ASSERT_TRUE (banc.p.setBusesLayout (essais::disposition (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
     e.timerCallback();
     EXPECT_TRUE (e.stereo);
 }

@@ -1,5 +1,6 @@
 #include "editor/Image.h"
 #include "support/Editeur.h"
+#include "support/Texte.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 
 namespace
 {
-    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
+    using essais::utf8;
 
     /** The display alone at the editor's default column size. */
     struct Banc

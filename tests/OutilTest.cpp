@@ -4,6 +4,7 @@
 #include "processor/OrvanelProcessor.h"
 #include "support/Processus.h"
 #include "support/Signaux.h"
+#include "support/Texte.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -12,7 +13,7 @@
 
 namespace
 {
-    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
+    using essais::utf8;
 
     class Outil : public ::testing::Test
     {

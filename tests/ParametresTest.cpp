@@ -1,4 +1,5 @@
 #include "processor/OrvanelProcessor.h"
+#include "support/Texte.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace
         return *param;
     }
 
-    juce::String utf8 (const char* texte) { return juce::String::fromUTF8 (texte); }
+    using essais::utf8;
 
     // What the host calls: these are private in AudioParameterFloat itself.
     juce::AudioProcessorParameter& hote (juce::AudioParameterFloat& p) { return p; }

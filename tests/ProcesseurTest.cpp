@@ -1,5 +1,6 @@
 #include "processor/OrvanelProcessor.h"
 #include "support/CompteurAllocations.h"
+#include "support/Disposition.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +8,7 @@ namespace
 {
     using Disposition = juce::AudioProcessor::BusesLayout;
 
-    Disposition disposition (juce::AudioChannelSet entree, juce::AudioChannelSet sortie)
-    {
-        Disposition d;
-        d.inputBuses.add (entree);
-        d.outputBuses.add (sortie);
-        return d;
-    }
+    using essais::disposition;
 
     void remplirBruit (juce::AudioBuffer<float>& tampon, int graine)
     {

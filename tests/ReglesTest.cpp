@@ -2,6 +2,7 @@
 #include "auto/Regles.h"
 #include "engine/Moteur.h"
 #include "support/Signaux.h"
+#include "support/Texte.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace
     using namespace orvanel::autostereo;
     using quilmet::autoreglage::Resultat;
 
-    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
+    using essais::utf8;
 
     float valeur (const Resultat& r, const char* id)
     {
