@@ -55,7 +55,8 @@ add_executable (orvanel_tests
     tests/MoteurTest.cpp
     tests/ParametresTest.cpp
     tests/ProcesseurTest.cpp
-    tests/EtatTest.cpp)
+    tests/EtatTest.cpp
+    tests/NonFiniTest.cpp)
 orvanel_programme_de_tests (orvanel_tests 52310)
 # The editor's pictures land here, for people to look at.
 target_compile_definitions (orvanel_tests PRIVATE ORVANEL_CAPTURES="${CMAKE_BINARY_DIR}/screenshots")

@@ -1,10 +1,14 @@
+#include "auto/AutoStereo.h"
 #include "processor/OrvanelProcessor.h"
+#include "support/Disposition.h"
 #include "support/Gestes.h"
 #include "support/Signaux.h"
 #include "support/Texte.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <thread>
 
 namespace
@@ -92,13 +96,125 @@ TEST (Auto, PorteDeSilence)
     EXPECT_TRUE (b.a.isTimerRunning());
 
     b.jouer (niveau (512, 0.000999f));
-    EXPECT_EQ (b.a.ecrits.load(), 0);
+    EXPECT_EQ (b.a.ecrits(), 0);
 
     b.jouer (niveau (512, 0.001f));
-    EXPECT_EQ (b.a.ecrits.load(), 512);
+    EXPECT_EQ (b.a.ecrits(), 512);
 
     b.jouer (niveau (512, 0.0f));
-    EXPECT_EQ (b.a.ecrits.load(), 512);
+    EXPECT_EQ (b.a.ecrits(), 512);
+
+    // A loud block with one sample that is not a number is skipped like a pause.
+    for (const float mauvais : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity() })
+    {
+        auto bloc = niveau (512, 0.5f);
+        bloc.setSample (1, 300, mauvais);
+        b.jouer (bloc);
+        EXPECT_EQ (b.a.ecrits(), 512) << mauvais;
+    }
+
+    EXPECT_TRUE (b.a.enEcoute());
+}
+
+TEST (Auto, LaCaptureEntendLEntreeAvantLeMoteur)
+{
+    // Every band in mono: what leaves the processor has L == R, what the
+    // Auto setting hears is the stereo input, bit for bit.
+    Banc b;
+    for (int bande = 0; bande < 4; ++bande)
+    {
+        auto* param = b.p.parametres.getParameter (orvanel::parametres::idMono (bande));
+        param->setValueNotifyingHost (1.0f);
+    }
+
+    const auto signal = essais::bruitParBande (48000, 2.1, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 });
+    bool memeEntree = false;
+    b.a.analyse = [&] (const juce::AudioBuffer<float>& capture, double)
+    {
+        memeEntree = capture.getNumChannels() == 2;
+        for (int c = 0; c < 2 && memeEntree; ++c)
+            memeEntree = std::memcmp (capture.getReadPointer (c), signal.getReadPointer (c),
+                                      sizeof (float) * (size_t) capture.getNumSamples()) == 0;
+        return quilmet::autoreglage::Resultat { {}, {}, "fin" };
+    };
+
+    b.a.lancer();
+    b.jouer (signal);
+    b.maintenant += 25000;
+    b.attendreSortieDe (Auto::ecoute);
+    b.attendreSortieDe (Auto::calcul);
+    EXPECT_TRUE (memeEntree);
+}
+
+TEST (Auto, UneSalveDeNaNPendantLEcouteGardeLeVerdictStereo)
+{
+    // Blocks with bad samples are not recorded; the run still hears six
+    // seconds of the track and judges it stereo.
+    Banc b;
+    auto signal = essais::bruitParBande (48000, 7.5, { 1, 1, 1, 1 }, { 0.5, essais::coteDb (-16), 0.35, essais::coteDb (-2) });
+    for (int i = 48000; i < 48000 + 2048; i += 7)
+        signal.setSample (0, i, std::numeric_limits<float>::quiet_NaN());
+
+    b.a.lancer();
+    b.jouer (signal);
+    b.attendreSortieDe (Auto::ecoute);
+    b.attendreSortieDe (Auto::calcul);
+
+    ASSERT_EQ (b.a.etat.load(), Auto::applique) << b.a.lireMessage();
+    EXPECT_TRUE (b.a.lireMessage().startsWith ("Grave en mono sous 120 Hz, "));
+    EXPECT_FALSE (b.a.lireMessage().contains ("piste mono"));
+    EXPECT_GT (valeur (b.p, "elargir2"), 0.0f);
+}
+
+TEST (Auto, RepreparerPendantLEcoute)
+{
+    Banc b;
+    b.a.lancer();
+    b.jouer (essais::bruitParBande (48000, 1, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 }));
+    const int joues = 48000 / 512 * 512;
+    ASSERT_EQ (b.a.ecrits(), joues);
+
+    // The same rate again (a new block size, say): the run goes on untouched.
+    b.p.prepareToPlay (48000, 1024);
+    EXPECT_EQ (b.a.ecrits(), joues);
+    EXPECT_TRUE (b.a.enEcoute());
+
+    // Twenty seconds on, the host switches to 44.1 kHz: the capture starts
+    // over at the new rate, still listening, with 25 seconds of its own.
+    b.maintenant += 20000;
+    b.p.prepareToPlay (44100, 512);
+    EXPECT_EQ (b.a.ecrits(), 0);
+    EXPECT_TRUE (b.a.enEcoute());
+    EXPECT_EQ (b.a.longueurCapture(), 264600);
+    b.tic();
+
+    b.maintenant += 10000;
+    b.tic();
+    ASSERT_EQ (b.a.etat.load(), Auto::ecoute);
+
+    double frequenceAnalysee = 0.0;
+    b.a.analyse = [&] (const juce::AudioBuffer<float>& capture, double fs)
+    {
+        frequenceAnalysee = fs;
+        EXPECT_EQ (capture.getNumSamples(), 264600);
+        return quilmet::autoreglage::Resultat { {}, {}, "fin" };
+    };
+
+    b.jouer (essais::bruitParBande (44100, 6.1, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 }));
+    b.attendreSortieDe (Auto::ecoute);
+    b.attendreSortieDe (Auto::calcul);
+    EXPECT_EQ (frequenceAnalysee, 44100.0);
+
+    // The same change after the capture filled, before the timer saw it:
+    // listening starts over rather than waiting on a capture that cannot fill.
+    b.a.analyse = orvanel::autostereo::proposerReglages;
+    b.a.lancer();
+    b.jouer (essais::bruitParBande (44100, 6.1, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 }));
+    ASSERT_FALSE (b.a.enEcoute());
+    b.p.prepareToPlay (48000, 512);
+    EXPECT_TRUE (b.a.enEcoute());
+    EXPECT_EQ (b.a.ecrits(), 0);
 }
 
 TEST (Auto, LaCaptureSArreteJusteASixSecondes)
@@ -117,8 +233,8 @@ TEST (Auto, LaCaptureSArreteJusteASixSecondes)
         const auto signal = essais::bruitParBande (fs, 7, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 });
         b.jouer (signal, 4096);
 
-        EXPECT_EQ (b.a.ecrits.load(), longueur);
-        EXPECT_FALSE (b.a.enEcoute.load());
+        EXPECT_EQ (b.a.ecrits(), longueur);
+        EXPECT_FALSE (b.a.enEcoute());
     }
 }
 
@@ -221,7 +337,7 @@ TEST (Auto, ArreterEtEchecDeLAnalyse)
     b.a.lancer();
     b.a.arreter();
     EXPECT_EQ (b.a.etat.load(), Auto::repos);
-    EXPECT_FALSE (b.a.enEcoute.load());
+    EXPECT_FALSE (b.a.enEcoute());
     EXPECT_EQ (b.a.lireMessage(), utf8 ("Auto arrêté."));
 
     // An analysis that throws ends the run with its own message; nothing is applied.
@@ -260,6 +376,77 @@ TEST (Auto, DetruireLeProcesseurAttendLeCalcul)
     }
 
     EXPECT_TRUE (fini.load());
+}
+
+TEST (Auto, ArreterPuisRelancerPendantQueLAudioTourne)
+{
+    // A block recorded for a run that was stopped meanwhile is never counted
+    // in the next one: each new run starts empty and keeps listening until
+    // its capture is full. On a mono bus the callback is mostly the capture's
+    // copy, so a stop and a start often fall inside one; at 16 kHz the
+    // capture fills quickly.
+    Banc b (16000, false);
+    b.p.setBusesLayout (essais::disposition (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono()));
+    b.p.prepareToPlay (16000, 1024);
+    const int longueur = b.a.longueurCapture();
+    constexpr int BLOC = 1024;
+    std::atomic<int> blocs { 0 };
+    std::atomic<bool> continuer { true };
+    const auto signal = essais::bruitParBande (16000, 1, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 });
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> tampon (1, BLOC);
+        juce::MidiBuffer midi;
+        int position = 0;
+
+        while (continuer.load())
+        {
+            tampon.copyFrom (0, 0, signal, 0, position, BLOC);
+            b.p.processBlock (tampon, midi);
+            ++blocs;
+            position = (position + BLOC) % (signal.getNumSamples() - BLOC);
+        }
+    });
+
+    auto jusquA = [] (auto condition)
+    {
+        const auto fin = juce::Time::getMillisecondCounter() + 10000;
+        while (! condition() && juce::Time::getMillisecondCounter() < fin)
+            std::this_thread::yield();
+        return condition();
+    };
+
+    juce::Random aleatoire (3);
+
+    for (int tour = 0; tour < 300; ++tour)
+    {
+        // Stopped a third of the way, or just before the block that fills
+        // the capture (which would end the listening), at a random point of
+        // the audio thread's cycle.
+        const int seuil = tour % 2 == 0 ? longueur / 3 : longueur - 2 * BLOC;
+        b.a.lancer();
+        ASSERT_TRUE (jusquA ([&] { return b.a.ecrits() >= seuil; }));
+        const auto reprise = std::chrono::steady_clock::now() + std::chrono::nanoseconds (aleatoire.nextInt (20000));
+        while (std::chrono::steady_clock::now() < reprise) {}
+
+        b.a.arreter();
+        const int avant = blocs.load();
+        b.a.lancer();
+
+        // The first count the new run shows is at most the blocks the audio
+        // thread played since it began (and the one in flight then), never
+        // the old run's count carried over.
+        int premier = 0;
+        ASSERT_TRUE (jusquA ([&] { return (premier = b.a.ecrits()) > 0; })) << tour;
+        EXPECT_LE (premier, (blocs.load() - avant + 1) * BLOC) << tour;
+        ASSERT_TRUE (jusquA ([&] { return b.a.ecrits() == longueur; })) << tour;
+        EXPECT_FALSE (b.a.enEcoute());
+    }
+
+    b.a.arreter();
+    continuer = false;
+    audio.join();
 }
 
 TEST (Auto, FilAudioContreFilDesMessages)

@@ -21,6 +21,23 @@ namespace
             bouton.setSize (178, 30);
         }
 
+        /** Puts the controller in `etat` with `frames` recorded by the audio thread's own path. */
+        void placer (int etat, int frames)
+        {
+            a.lancer();
+            a.stopTimer();
+
+            if (frames > 0)
+            {
+                juce::AudioBuffer<float> bloc (2, frames);
+                bloc.clear();
+                bloc.setSample (0, 0, 0.5f);
+                a.capturer (bloc);
+            }
+
+            a.etat = etat;
+        }
+
         void cliquer (juce::Point<int> relache = { 89, 15 })
         {
             bouton.mouseDown (essais::souris (bouton, { 89, 15 }));
@@ -52,8 +69,7 @@ TEST (BoutonAuto, LibellesSelonLEtat)
 
     for (const auto& c : cas)
     {
-        banc.a.etat = c.etat;
-        banc.a.ecrits = c.ecrits;
+        banc.placer (c.etat, c.ecrits);
         banc.bouton.suivre();
         EXPECT_EQ (banc.bouton.libelle, utf8 (c.libelle)) << c.etat << " / " << c.ecrits;
         EXPECT_EQ (banc.bouton.etatAffiche, c.etat);
@@ -72,16 +88,15 @@ TEST (BoutonAuto, PetitsProgresSansRepeindre)
 {
     Banc banc;
     const int n = banc.a.longueurCapture();
-    banc.a.etat = Auto::ecoute;
-    banc.a.ecrits = n / 2;
+    banc.placer (Auto::ecoute, n / 2);
     banc.bouton.suivre();
     const float avant = banc.bouton.progression;
 
-    banc.a.ecrits = n / 2 + (int) (0.0039 * n);
+    banc.placer (Auto::ecoute, n / 2 + (int) (0.0039 * n));
     banc.bouton.suivre();
     EXPECT_EQ (banc.bouton.progression, avant);
 
-    banc.a.ecrits = n / 2 + (int) (0.0045 * n);
+    banc.placer (Auto::ecoute, n / 2 + (int) (0.0045 * n));
     banc.bouton.suivre();
     EXPECT_GT (banc.bouton.progression, avant);
 }
@@ -152,8 +167,7 @@ TEST (BoutonAuto, SurvolEtPeinture)
     EXPECT_EQ (essais::pixel (essais::rendu (banc.bouton), 30, 15), p.surface);
 
     // Listening half-way: the bar fills the left half of the pill.
-    banc.a.etat = Auto::ecoute;
-    banc.a.ecrits = banc.a.longueurCapture() / 2;
+    banc.placer (Auto::ecoute, banc.a.longueurCapture() / 2);
     banc.bouton.suivre();
     auto image = essais::rendu (banc.bouton);
     EXPECT_NE (essais::pixel (image, 30, 4), p.surface);

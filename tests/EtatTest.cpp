@@ -193,7 +193,11 @@ TEST (EtatSauve, BlocsMalFormesIgnores)
     charger (p, bloc (valide, MAGIQUE, 1 << 30));
     EXPECT_EQ (valeur (p, "coupe2"), 2000.0f);
 
-    OrvanelProcessor q;
-    q.setStateInformation (nullptr, 0);
-    EXPECT_EQ (valeur (q, "coupe2"), 800.0f);
+    // No data, whatever size the host claims.
+    for (const int taille : { 0, 9, 4096 })
+    {
+        OrvanelProcessor q;
+        q.setStateInformation (nullptr, taille);
+        EXPECT_EQ (valeur (q, "coupe2"), 800.0f) << taille;
+    }
 }

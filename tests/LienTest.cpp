@@ -159,6 +159,14 @@ TEST (Lien, RegleParLeServeur)
         { "valeur au-dessus de 1", R"({"type": "regler", "parametre": "mono4", "valeur": 1.5})", "mono4", 0, 100, 1 },
         { "valeur négative", R"({"type": "regler", "parametre": "mono4", "valeur": -0.2})", "mono4", 60, 0, 1 },
         { "nombre en texte", R"({"type": "regler", "parametre": "mono2", "valeur": "0.25"})", "mono2", 0, 25, 1 },
+        // Not numbers: ignored like an unknown parameter, no gesture.
+        { "valeur NaN en texte", R"({"type": "regler", "parametre": "mono2", "valeur": "nan"})", "mono2", 30, 30, 0 },
+        { "brut NaN en texte", R"({"type": "regler", "parametre": "elargir1", "brut": "nan"})", "elargir1", 20, 20, 0 },
+        { "brut infini en texte", R"({"type": "regler", "parametre": "coupe1", "brut": "inf"})", "coupe1", 250, 250, 0 },
+        { "valeur -infini en texte", R"({"type": "regler", "parametre": "coupe3", "valeur": "-inf"})", "coupe3", 9000, 9000, 0 },
+        { "brut 1e999", R"({"type": "regler", "parametre": "mono3", "brut": 1e999})", "mono3", 10, 10, 0 },
+        { "valeur -1e999", R"({"type": "regler", "parametre": "mono3", "valeur": -1e999})", "mono3", 10, 10, 0 },
+        { "brut 1e300 (fini)", R"({"type": "regler", "parametre": "mono3", "brut": 1e300})", "mono3", 10, 100, 1 },
         { "ID inconnu", R"({"type": "regler", "parametre": "volume", "brut": 3})", "coupe2", 800, 800, 0 },
         { "bienvenue", R"({"type": "bienvenue"})", "coupe2", 800, 800, 0 },
         { "pas du JSON", "coupe2 = 3000", "coupe2", 800, 800, 0 },
@@ -179,13 +187,22 @@ TEST (Lien, RegleParLeServeur)
         EXPECT_EQ (gestes.fins.load(), c.gestes);
     }
 
-    // The next list reports the new raw value, normalised value and text.
+    // The next list reports the new raw value, normalised value and text,
+    // and every value in it is a number.
     regler (p, "coupe1", 120);
     serveur.envoyer (R"({"type": "regler", "parametre": "coupe1", "brut": 1500})");
     ASSERT_TRUE (jusquA ([&] {
         const auto m = serveur.messages ("parametres");
         return ! m.empty() && texteDe (m.back()["parametres"], "coupe1") == "1,5 kHz";
     }));
+
+    const auto liste = serveur.messages ("parametres").back()["parametres"];
+    for (int i = 0; i < liste.size(); ++i)
+    {
+        EXPECT_TRUE (liste[i]["valeur"].isDouble() || liste[i]["valeur"].isInt()) << i;
+        EXPECT_TRUE (liste[i]["brut"].isDouble() || liste[i]["brut"].isInt()) << i;
+        EXPECT_FALSE (liste[i]["texte"].toString().containsIgnoreCase ("nan")) << i;
+    }
 
     for (auto* param : p.getParameters())
         param->removeListener (&gestes);

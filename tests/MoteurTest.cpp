@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -301,6 +303,64 @@ TEST (Moteur, UneSalveDeNaNNeBloquePasLaSortie)
 
         EXPECT_TRUE (std::isfinite (moteur->correlation.load()));
         EXPECT_TRUE (std::isfinite (moteur->largeurs[0].load()));
+    }
+}
+
+TEST (Moteur, ReglagesNonFinisCommeLeurRepli)
+{
+    // Whatever slips past the parameters: an amount that is not finite counts
+    // as 0, a crossover limit as its default, bit for bit, and the output stays finite.
+    const auto base = reglages ({ 200, 1000, 6000 }, { 30, 0, 60, 0 }, { 0, 40, 0, 0 });
+    const auto entree = bruit (9600, 4);
+
+    for (int champ = 0; champ < 11; ++champ)
+    {
+        for (const float mauvais : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE (std::to_string (champ) + " / " + std::to_string (mauvais));
+            auto r = base, repli = base;
+            float* valeurs = champ < 3 ? r.coupes : (champ < 7 ? r.elargir : r.mono);
+            float* replis = champ < 3 ? repli.coupes : (champ < 7 ? repli.elargir : repli.mono);
+            const int i = champ < 3 ? champ : (champ - 3) % 4;
+            valeurs[i] = mauvais;
+            replis[i] = champ < 3 ? orvanel::autostereo::COUPES[i] : 0.0f;
+
+            auto a = std::make_unique<Moteur>(), b = std::make_unique<Moteur>();
+            a->preparer (48000);
+            b->preparer (48000);
+            auto sa = entree, sb = entree;
+            traiter (*a, sa, 512, r);
+            traiter (*b, sb, 512, repli);
+
+            EXPECT_TRUE (memesBits (sa.g, sb.g));
+            EXPECT_TRUE (memesBits (sa.d, sb.d));
+            EXPECT_TRUE (std::all_of (sa.g.begin(), sa.g.end(), [] (float x) { return std::isfinite (x); }));
+            EXPECT_TRUE (std::isfinite (a->correlation.load()));
+        }
+    }
+}
+
+TEST (Moteur, FrequenceDEchantillonnageInvalideRetombeA48k)
+{
+    // At or below 1000 Hz, or not a number at all, the engine runs as at 48 kHz.
+    const auto r = reglages ({ 120, 800, 5000 }, { 50, 50, 50, 50 }, { 0, 0, 0, 0 });
+    const auto entree = bruit (4800, 6);
+    auto reference = std::make_unique<Moteur>();
+    reference->preparer (48000);
+    auto attendu = entree;
+    traiter (*reference, attendu, 256, r);
+
+    for (const double fs : { 1000.0, 1.0, 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity() })
+    {
+        SCOPED_TRACE (fs);
+        auto moteur = std::make_unique<Moteur>();
+        moteur->preparer (fs);
+        auto s = entree;
+        traiter (*moteur, s, 256, r);
+        EXPECT_TRUE (memesBits (s.g, attendu.g));
+        EXPECT_TRUE (memesBits (s.d, attendu.d));
     }
 }
 

@@ -157,6 +157,10 @@ TEST (OrvanelProcessor, RappelAudioSansAllocationNiVerrou)
     juce::MidiBuffer midi;
     remplirBruit (tampon, 1);
 
+    // The Auto setting listens through the first half and is full after it:
+    // both capture paths are counted.
+    p.reglageAuto.lancer();
+
     std::size_t allocations = 0, verrous = 0;
     {
         essais::CompteurAllocations compteur;
@@ -174,6 +178,7 @@ TEST (OrvanelProcessor, RappelAudioSansAllocationNiVerrou)
 
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (verrous, 0u);
+    EXPECT_EQ (p.reglageAuto.ecrits(), p.reglageAuto.longueurCapture());
 
     // The counter does see what the callback would do wrong.
     essais::CompteurAllocations temoin;

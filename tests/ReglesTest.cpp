@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     using namespace orvanel::autostereo;
@@ -192,4 +194,33 @@ TEST (Regles, BandesVidesJamaisMentionnees)
 
     EXPECT_FALSE (r.texte.contains (utf8 ("haut-médium")));
     EXPECT_FALSE (r.texte.contains ("aigus"));
+}
+
+TEST (Regles, UneSalveDeNaNNeChangePasLeVerdict)
+{
+    // A stereo track with a burst of bad samples (a fault upstream): the
+    // frames that hold them are left out, and the proposal is the one the
+    // clean track gets.
+    const auto propre = essais::bruitParBande (48000, 4, { 1, 1, 1, 1 },
+                                               { 0.5, essais::coteDb (-16), essais::coteDb (cibleDb (2)), essais::coteDb (-2) });
+    const auto attendu = proposerReglages (propre, 48000);
+    ASSERT_FALSE (attendu.texte.contains ("piste mono"));
+
+    for (const float mauvais : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (mauvais);
+        auto salie = propre;
+
+        for (int i = 96000; i < 96064; ++i)
+            salie.setSample (i % 2, i, mauvais);
+
+        const auto r = proposerReglages (salie, 48000);
+        EXPECT_EQ (r.texte, attendu.texte);
+        EXPECT_EQ (valeurs (r), valeurs (attendu));
+        EXPECT_TRUE (r.erreur.isEmpty());
+
+        const auto m = mesurer (salie, 48000, 0);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_GT (m.rapportDb[k], -100.0) << k;
+    }
 }

@@ -1,7 +1,9 @@
 #include "Auto.h"
 #include "Enregistrement.h"
 
+#include <climits>
 #include <cmath>
+#include <new>
 #include <system_error>
 
 namespace quilmet::autoreglage
@@ -12,6 +14,29 @@ namespace
 
     constexpr double DUREE_MAX_S = 25.0;
     constexpr int PERIODE_MS = 100;
+
+    // The fields of the recording word.
+    constexpr std::uint64_t ECOUTE = std::uint64_t { 1 } << 32;
+    constexpr int DECALAGE_TOUR = 33;
+
+    int ecritsDe (std::uint64_t mot) noexcept             { return (int) (std::uint32_t) mot; }
+    bool ecouteDe (std::uint64_t mot) noexcept            { return (mot & ECOUTE) != 0; }
+    std::uint64_t tourDe (std::uint64_t mot) noexcept     { return mot >> DECALAGE_TOUR; }
+
+    std::uint64_t mot (std::uint64_t tour, bool ecoute, int ecrits) noexcept
+    {
+        return (tour << DECALAGE_TOUR) | (ecoute ? ECOUTE : 0) | (std::uint32_t) ecrits;
+    }
+
+    /** Six seconds at this rate; none for a rate that is not a positive
+        number or whose six seconds would not fit the frame count. */
+    int longueurPour (double sampleRate) noexcept
+    {
+        if (! (sampleRate > 0.0 && 6.0 * sampleRate < (double) INT_MAX))
+            return 0;
+
+        return (int) std::ceil (6.0 * sampleRate);
+    }
 }
 
 Auto::~Auto()
@@ -27,60 +52,88 @@ void Auto::preparer (double sampleRate, int canauxEntree)
 {
     const std::lock_guard<std::mutex> garde (verrou);
     const int canaux = canauxEntree >= 2 ? 2 : 1;
-    const int longueur = (int) std::ceil (6.0 * sampleRate);
+    const int frames = longueurPour (sampleRate);
 
-    if (std::abs (sampleRate - frequence) > 0.5 || canaux != capture.getNumChannels() || longueur != capture.getNumSamples())
+    if (! (std::abs (sampleRate - frequence) <= 0.5) || canaux != capture.getNumChannels() || frames != capture.getNumSamples())
     {
-        enEcoute = false;
-
-        if (canaux != capture.getNumChannels() || longueur != capture.getNumSamples())
-            capture.setSize (canaux, longueur);
+        if (canaux != capture.getNumChannels() || frames != capture.getNumSamples())
+            capture.setSize (canaux, frames);
 
         frequence = sampleRate;
-        ecrits = 0;
+        longueur = frames;
+
+        // What was recorded belongs to the old rate. A run that was listening
+        // starts over at the new one, with its 25 seconds (the timer sees the
+        // new tour): it never waits on a capture that can no longer fill.
+        nouveauTour (etat.load() == ecoute, false);
     }
 }
 
 void Auto::capturer (const juce::AudioBuffer<float>& entree) noexcept
 {
-    if (! enEcoute.load())
+    auto vu = enregistrement.load (std::memory_order_acquire);
+
+    if (! ecouteDe (vu))
         return;
 
-    const int deja = ecrits.load();
+    const int deja = ecritsDe (vu);
     const int k = enregistrer (entree, capture, deja);
 
     if (k == 0)
         return;
 
-    // Published after the frames: the timer copies only frames below this count.
-    ecrits.store (deja + k);
+    // Published after the frames (the timer copies only frames below the
+    // count), and only into the tour they were recorded for.
+    const int total = deja + k;
+    enregistrement.compare_exchange_strong (vu, mot (tourDe (vu), total < capture.getNumSamples(), total),
+                                            std::memory_order_release, std::memory_order_relaxed);
+}
 
-    if (deja + k >= capture.getNumSamples())
-        enEcoute = false;
+int Auto::ecrits() const noexcept     { return ecritsDe (enregistrement.load (std::memory_order_acquire)); }
+bool Auto::enEcoute() const noexcept  { return ecouteDe (enregistrement.load (std::memory_order_acquire)); }
+
+std::uint64_t Auto::nouveauTour (bool ecoute, bool garderEcrits)
+{
+    // The audio thread may publish in between: a loop, not a plain store.
+    auto vu = enregistrement.load (std::memory_order_acquire);
+    auto nouveau = vu;
+
+    do
+        nouveau = mot (tourDe (vu) + 1, ecoute, garderEcrits ? ecritsDe (vu) : 0);
+    while (! enregistrement.compare_exchange_weak (vu, nouveau, std::memory_order_acq_rel, std::memory_order_acquire));
+
+    return nouveau;
 }
 
 void Auto::lancer()
 {
-    if (capture.getNumSamples() == 0 || ! analyse)
+    if (longueurCapture() == 0 || ! analyse)
     {
         echouer (utf8 ("le plugin n'est pas encore prêt : relance la lecture"));
         return;
     }
 
-    ecrits = 0;
-    ecrireMessage ({});
+    {
+        const std::lock_guard<std::mutex> garde (verrou);
+        message = {};
+        tourChronometre = tourDe (nouveauTour (true, false));
+        etat = ecoute;
+    }
+
     debut = horloge();
-    etat = ecoute;
-    enEcoute = true;
     startTimer (PERIODE_MS);
 }
 
 void Auto::arreter()
 {
-    enEcoute = false;
-    etat = repos;
+    {
+        const std::lock_guard<std::mutex> garde (verrou);
+        nouveauTour (false, true);
+        etat = repos;
+        message = utf8 ("Auto arrêté.");
+    }
+
     stopTimer();
-    ecrireMessage (utf8 ("Auto arrêté."));
 }
 
 void Auto::annuler()
@@ -93,9 +146,13 @@ void Auto::annuler()
 
 void Auto::echouer (const juce::String& raison)
 {
-    enEcoute = false;
-    ecrireMessage ("Auto : " + raison + ".");
-    etat = echec;
+    {
+        const std::lock_guard<std::mutex> garde (verrou);
+        nouveauTour (false, true);
+        message = "Auto : " + raison + ".";
+        etat = echec;
+    }
+
     stopTimer();
 }
 
@@ -108,7 +165,8 @@ void Auto::poser (const std::vector<std::pair<juce::String, float>>& valeurs)
     {
         auto* parametre = arbre->getParameter (id);
 
-        if (parametre == nullptr)
+        // A value that is not a number is no setting: skipped like an unknown ID.
+        if (parametre == nullptr || ! std::isfinite (valeur))
             continue;
 
         // One complete gesture per parameter: the host records one automatable edit.
@@ -121,17 +179,35 @@ void Auto::poser (const std::vector<std::pair<juce::String, float>>& valeurs)
 
 void Auto::lancerCalcul (int nombre)
 {
-    copie.setSize (capture.getNumChannels(), nombre, false, false, true);
+    double fs = 0.0;
 
-    for (int c = 0; c < capture.getNumChannels(); ++c)
-        copie.copyFrom (c, 0, capture, c, 0, nombre);
+    try
+    {
+        const std::lock_guard<std::mutex> garde (verrou);
+
+        // A re-preparation from another thread may have shortened the capture since.
+        nombre = std::min (nombre, capture.getNumSamples());
+        copie.setSize (capture.getNumChannels(), nombre, false, false, true);
+
+        // Through the read pointers: the buffer's own copy would read its
+        // "cleared" flag, which the audio thread writes as it records.
+        for (int c = 0; c < capture.getNumChannels(); ++c)
+            juce::FloatVectorOperations::copy (copie.getWritePointer (c), capture.getReadPointer (c), nombre);
+
+        fs = frequence;
+    }
+    catch (const std::bad_alloc&)
+    {
+        echouer (utf8 ("le calcul a échoué"));
+        return;
+    }
 
     if (travail.joinable())
         travail.join();
 
     try
     {
-        travail = std::thread ([this, fs = frequence]
+        travail = std::thread ([this, fs]
         {
             Resultat r;
 
@@ -181,20 +257,38 @@ void Auto::timerCallback()
 
 void Auto::finirEcoute()
 {
-    if (ecrits.load() < capture.getNumSamples() && (horloge() - debut) / 1000.0 < DUREE_MAX_S)
+    const auto vu = enregistrement.load (std::memory_order_acquire);
+
+    // A re-preparation started the capture over: its 25 seconds start over too.
+    if (tourDe (vu) != tourChronometre)
+    {
+        tourChronometre = tourDe (vu);
+        debut = horloge();
+    }
+
+    if (ecritsDe (vu) < longueurCapture() && (horloge() - debut) / 1000.0 < DUREE_MAX_S)
         return;
 
-    // Stop the audio thread first, then read how far it got.
-    enEcoute = false;
-    const int n = ecrits.load();
+    int n = 0;
+    bool assez = false;
 
-    if (n < (int) (2.0 * frequence))
+    {
+        const std::lock_guard<std::mutex> garde (verrou);
+
+        // Stop the audio thread first, then read how far it got.
+        n = ecritsDe (nouveauTour (false, true));
+        assez = n >= (int) (2.0 * frequence);
+
+        if (assez)
+            etat = calcul;
+    }
+
+    if (! assez)
     {
         echouer (utf8 ("je n'ai rien entendu : lance la lecture d'un passage où ta piste joue, puis clique sur Auto"));
         return;
     }
 
-    etat = calcul;
     lancerCalcul (n);
 }
 

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -47,6 +48,12 @@ public:
     /** Audio thread: records the block when listening and loud enough. */
     void capturer (const juce::AudioBuffer<float>& entree) noexcept;
 
+    /** Frames recorded by the current run so far (0 to the capture length). */
+    int ecrits() const noexcept;
+
+    /** Whether the audio thread may record now. */
+    bool enEcoute() const noexcept;
+
     void lancer();
     void arreter();
     void annuler();
@@ -59,21 +66,32 @@ public:
 
     /** Frames the capture holds when full (0 before the first `preparer`);
         only `preparer` changes it. */
-    int longueurCapture() const noexcept { return capture.getNumSamples(); }
+    int longueurCapture() const noexcept { return longueur.load(); }
 
     /** The analysis; the processor installs the auto-setting rules. */
     Analyse analyse;
 
 private:
-    mutable std::mutex verrou;                  // guards `message`; held by `preparer` while it resizes
+    // Guards `message`, and makes the runs' starts and ends, the snapshot and
+    // `preparer` (which may come from another thread than the message thread)
+    // take turns. The audio thread never takes it.
+    mutable std::mutex verrou;
     juce::AudioBuffer<float> capture, copie;
+    std::atomic<int> longueur { 0 };
     double frequence = 0.0;
     double debut = 0.0;
 
+    // What the audio thread records into, in one word so that a block can
+    // only be counted in the run (tour) it was recorded for: frames recorded
+    // (low 32 bits), the listening flag (bit 32) and the tour number (the
+    // bits above). Each start, stop and re-preparation begins a new tour; a
+    // capture still in flight from the tour before then fails its
+    // compare-exchange and publishes nothing.
+    std::atomic<std::uint64_t> enregistrement { 0 };
+    std::uint64_t tourChronometre = 0;  // the tour the 25-second clock was started for
+
 public:
-    // Read by the editor and the audio thread without locks.
-    std::atomic<int> ecrits { 0 };
-    std::atomic<bool> enEcoute { false };
+    // Read by the editor without locks.
     std::atomic<bool> pret { false };
     std::atomic<int> etat { repos };
 
@@ -96,6 +114,10 @@ public:
     std::function<double()> horloge = [] { return juce::Time::getMillisecondCounterHiRes(); };
 
 private:
+    /** Begins a new tour, listening or not, keeping the frame count or
+        starting from none; returns the word it stored. Under `verrou`. */
+    std::uint64_t nouveauTour (bool ecoute, bool garderEcrits);
+
     void finirEcoute();
     void recueillir();
     void ecrireMessage (const juce::String& texte);

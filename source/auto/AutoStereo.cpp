@@ -202,6 +202,12 @@ Mesure mesurer (const juce::AudioBuffer<float>& buffer, double sampleRate, int i
         for (int i = 0; i < n; ++i)
         {
             const double g = gauche[i], d = droite[i];
+
+            // A sample that is not a number would make every later energy NaN:
+            // such frames are left out, as if they were not there.
+            if (! std::isfinite (g + d))
+                continue;
+
             milieu.separer ((g + d) * 0.5, bandesMilieu);
             cote.separer ((g - d) * 0.5, bandesCote);
 

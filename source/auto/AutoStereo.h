@@ -17,7 +17,8 @@ struct Mesure
 };
 
 /** Measures channels 0 and 1 of `buffer` (channel 0 twice when it has one),
-    leaving the first `ignorer` frames out of the sums. A pure function: fresh
+    leaving the first `ignorer` frames out of the sums, and every frame with a
+    sample that is not finite out of everything. A pure function: fresh
     filters every call, no allocation. */
 Mesure mesurer (const juce::AudioBuffer<float>& buffer, double sampleRate, int ignorer);
 

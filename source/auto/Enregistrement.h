@@ -9,7 +9,8 @@ namespace quilmet::autoreglage
 inline constexpr float SEUIL_SILENCE = 0.001f;
 
 /** The capture rule of the Auto setting: copies the block into `capture` from
-    frame `ecrits` on, unless it is silent, empty or flagged as cleared.
+    frame `ecrits` on, unless it is silent, empty, flagged as cleared or holds
+    a sample that is not finite.
     Capture channel c takes input channel min (c, last input channel).
     Returns the number of frames recorded (0 to the room left).
     Real-time safe: no allocation, no lock. */

@@ -13,7 +13,7 @@ float OrvanelEditor::BoutonAuto::avancement() const noexcept
 {
     const auto& reglage = processeur.reglageAuto;
     const int total = reglage.longueurCapture();
-    return total > 0 ? (float) reglage.ecrits.load() / (float) total : 0.0f;
+    return total > 0 ? (float) reglage.ecrits() / (float) total : 0.0f;
 }
 
 juce::String OrvanelEditor::BoutonAuto::libelleActuel() const
@@ -28,7 +28,7 @@ juce::String OrvanelEditor::BoutonAuto::libelleActuel() const
             if (secondes < 1)
                 return juce::String::fromUTF8 ("CALCUL…");
 
-            if (processeur.reglageAuto.ecrits.load() == 0)
+            if (processeur.reglageAuto.ecrits() == 0)
                 return juce::String::fromUTF8 ("LANCE LA LECTURE…");
 
             return juce::String::fromUTF8 ("ÉCOUTE… ") + juce::String (secondes) + " s";

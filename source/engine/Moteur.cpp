@@ -177,10 +177,30 @@ std::array<float, 3> Moteur::frequencesCibles (const float* coupes) noexcept
     return f;
 }
 
+Reglages Moteur::assainir (const Reglages& reglages) noexcept
+{
+    Reglages r = reglages;
+
+    for (int i = 0; i < 3; ++i)
+        if (! std::isfinite (r.coupes[i]))
+            r.coupes[i] = autostereo::COUPES[i];
+
+    for (int b = 0; b < 4; ++b)
+    {
+        if (! std::isfinite (r.elargir[b]))
+            r.elargir[b] = 0.0f;
+
+        if (! std::isfinite (r.mono[b]))
+            r.mono[b] = 0.0f;
+    }
+
+    return r;
+}
+
 //==============================================================================
 void Moteur::preparer (double sampleRate) noexcept
 {
-    echantillonnage = sampleRate > 1000.0 ? sampleRate : 48000.0;
+    echantillonnage = std::isfinite (sampleRate) && sampleRate > 1000.0 ? sampleRate : 48000.0;
     const double fs = echantillonnage;
 
     coefGain = (float) premierPas (0.02, 1.0, fs);
@@ -223,16 +243,17 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
     if (nombre <= 0 || gauche == nullptr || droite == nullptr)
         return;
 
+    const auto sures = assainir (reglages);
     float cibles[4];
     bool actif = false;
 
     for (int b = 0; b < 4; ++b)
     {
-        cibles[b] = gainCote (reglages.elargir[b], reglages.mono[b]);
+        cibles[b] = gainCote (sures.elargir[b], sures.mono[b]);
         actif = actif || std::abs (cibles[b] - 1.0f) > 1e-6f;
     }
 
-    const auto frequences = frequencesCibles (reglages.coupes);
+    const auto frequences = frequencesCibles (sures.coupes);
     const double logCibles[3] { std::log ((double) frequences[0]),
                                 std::log ((double) frequences[1]),
                                 std::log ((double) frequences[2]) };

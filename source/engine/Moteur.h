@@ -74,6 +74,10 @@ public:
     /** Side gain of a band for the widen and mono amounts, in percent. */
     static float gainCote (float elargir, float mono) noexcept;
 
+    /** The settings as the engine uses them: an amount that is not finite
+        counts as 0, a crossover limit that is not finite as its default. */
+    static Reglages assainir (const Reglages&) noexcept;
+
     /** The crossover frequencies the engine uses for three limits in any
         order: sorted, clamped to 30..16000 Hz, neighbours 1.5 apart. */
     static std::array<float, 3> frequencesCibles (const float* coupes) noexcept;

@@ -1,6 +1,8 @@
 #include "Membre.h"
 #include "Objet.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 
 namespace quilmet::reseau
@@ -174,15 +176,20 @@ void Membre::recevoir (const juce::var& message)
     {
         const auto parametre = message["parametre"].toString();
 
-        if (message.hasProperty ("brut"))
-        {
-            if (reglerBrut)
-                reglerBrut (parametre, (float) (double) message["brut"]);
-        }
-        else if (reglerValeur)
-        {
-            reglerValeur (parametre, (float) (double) message["valeur"]);
-        }
+        const bool brut = message.hasProperty ("brut");
+        const auto valeur = (double) message[brut ? "brut" : "valeur"];
+
+        // "nan", "inf" or 1e999 set nothing, like a parameter nobody has.
+        if (! std::isfinite (valeur))
+            return;
+
+        // Out of a float's range is out of every parameter's: the hooks clamp it.
+        const auto v = (float) juce::jlimit ((double) -FLT_MAX, (double) FLT_MAX, valeur);
+
+        if (brut && reglerBrut)
+            reglerBrut (parametre, v);
+        else if (! brut && reglerValeur)
+            reglerValeur (parametre, v);
     }
     else if (type != "bienvenue" && autreMessage)
     {

@@ -4,6 +4,7 @@
 #include "editor/OrvanelEditor.h"
 #include "link/Pont.h"
 
+#include <cfloat>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -35,6 +36,19 @@ namespace
         }
 
         return vue.find ("<?", debut) == std::string_view::npos;
+    }
+
+    /** The value a saved "value" attribute gives a parameter that holds
+        `actuelle`: its own when not finite, else brought within the range of
+        a float (the parameter then clamps it to its own range). */
+    float valeurChargee (const juce::var& texte, float actuelle)
+    {
+        const auto v = (double) texte;
+
+        if (! std::isfinite (v))
+            return actuelle;
+
+        return (float) juce::jlimit ((double) -FLT_MAX, (double) FLT_MAX, v);
     }
 }
 
@@ -133,7 +147,10 @@ void OrvanelProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void OrvanelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data != nullptr && sizeInBytes > 8)
+    if (data == nullptr)
+        return;
+
+    if (sizeInBytes > 8)
     {
         const auto* octets = static_cast<const char*> (data);
         const auto longueur = (int) juce::ByteOrder::littleEndianInt (octets + 4);
@@ -148,6 +165,12 @@ void OrvanelProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     auto etat = juce::ValueTree::fromXml (*xml);
+
+    // A value that is not a number ("nan", "inf", "1e999") is no value: that
+    // parameter keeps its current one.
+    for (auto enfant : etat)
+        if (auto* p = parametres.getRawParameterValue (enfant["id"].toString()); p != nullptr && enfant.hasProperty ("value"))
+            enfant.setProperty ("value", valeurChargee (enfant["value"], p->load()), nullptr);
 
     // The parameter tree gives a parameter that the loaded state leaves out
     // its default value; a partial state must change only what it names, so
@@ -170,8 +193,12 @@ void OrvanelProcessor::updateTrackProperties (const TrackProperties& proprietes)
 //==============================================================================
 juce::String OrvanelProcessor::texteHz (float hz)
 {
+    // No frequency to show; rounding it would be undefined.
+    if (! std::isfinite (hz))
+        return juce::String::fromUTF8 ("– Hz");
+
     if (hz < 1000.0f)
-        return juce::String (std::lround (hz)) + " Hz";
+        return juce::String (std::lround (std::max (hz, -1.0e9f))) + " Hz";
 
     const float k = hz / 1000.0f;
     juce::String texte;

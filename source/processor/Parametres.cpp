@@ -54,13 +54,45 @@ namespace
 
     juce::NormalisableRange<float> plageMontant() { return { 0.0f, 100.0f, 1.0f }; }
 
-    std::unique_ptr<juce::AudioParameterFloat> montant (const juce::String& id, const juce::String& nom)
+    /** A float parameter that never takes a value that is not finite.
+
+        A host's broken automation, a damaged saved state or a link message can
+        hand over NaN or an infinity, and the framework's conversions pass it
+        straight through to the value the audio thread reads. Here each
+        conversion of the range maps such an input to the value the parameter
+        already holds, so it simply keeps that value. Finite inputs take the
+        given range's own conversions, bit for bit. */
+    class ParametreFini final : public juce::AudioParameterFloat
     {
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
-                                                            nom,
-                                                            plageMontant(),
-                                                            0.0f,
-                                                            juce::AudioParameterFloatAttributes().withLabel ("%"));
+    public:
+        ParametreFini (const juce::String& id, const juce::String& nom, const juce::NormalisableRange<float>& plage,
+                       float defaut, const juce::AudioParameterFloatAttributes& attributs)
+            : juce::AudioParameterFloat (juce::ParameterID { id, 1 }, nom, plage, defaut, attributs)
+        {
+            range = garder (plage);
+        }
+
+    private:
+        juce::NormalisableRange<float> garder (const juce::NormalisableRange<float>& plage)
+        {
+            juce::NormalisableRange<float> gardee {
+                plage.start, plage.end,
+                [this, plage] (float, float, float p) { return std::isfinite (p) ? plage.convertFrom0to1 (p) : get(); },
+                [this, plage] (float, float, float v) { return plage.convertTo0to1 (std::isfinite (v) ? v : get()); },
+                [this, plage] (float, float, float v) { return std::isfinite (v) ? plage.snapToLegalValue (v) : get(); }
+            };
+
+            // The step count the host sees comes from the interval.
+            gardee.interval = plage.interval;
+            return gardee;
+        }
+    };
+
+    std::unique_ptr<juce::AudioParameterFloat> parametre (const juce::String& id, const juce::String& nom,
+                                                          const juce::NormalisableRange<float>& plage, float defaut,
+                                                          const juce::AudioParameterFloatAttributes& attributs)
+    {
+        return std::make_unique<ParametreFini> (id, nom, plage, defaut, attributs);
     }
 }
 
@@ -115,14 +147,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout creerDisposition()
     juce::AudioProcessorValueTreeState::ParameterLayout disposition;
 
     for (int i = 0; i < NOMBRE_COUPES; ++i)
-        disposition.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { idCoupe (i), 1 },
-                                                                      noms()[i],
-                                                                      plageLog (COUPE_MIN[i], COUPE_MAX[i]),
-                                                                      autostereo::COUPES[i],
-                                                                      reglages()));
+        disposition.add (parametre (idCoupe (i), noms()[i], plageLog (COUPE_MIN[i], COUPE_MAX[i]),
+                                    autostereo::COUPES[i], reglages()));
 
     for (int i = NOMBRE_COUPES; i < NOMBRE; ++i)
-        disposition.add (montant (ids()[i], noms()[i]));
+        disposition.add (parametre (ids()[i], noms()[i], plageMontant(), 0.0f,
+                                    juce::AudioParameterFloatAttributes().withLabel ("%")));
 
     return disposition;
 }

@@ -13,10 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* octets, std::size_t t
     auto& p = fuzz::processeur();
     p.setStateInformation (octets, (int) taille);
 
-    // A load leaves every parameter legal, and the state can be saved again.
+    // A load leaves every parameter legal (a NaN fails every comparison),
+    // and the state can be saved again.
     const auto r = p.lireReglages();
     for (int i = 0; i < 3; ++i)
         if (! (r.coupes[i] >= 30.0f && r.coupes[i] <= 16000.0f))
+            std::abort();
+
+    for (int b = 0; b < 4; ++b)
+        if (! (r.elargir[b] >= 0.0f && r.elargir[b] <= 100.0f && r.mono[b] >= 0.0f && r.mono[b] <= 100.0f))
             std::abort();
 
     juce::MemoryBlock etat;
