@@ -1,6 +1,6 @@
 // The Auto setting's costs: the whole analysis of a six-second capture, the
-// measurement pass against the plain engine, and what the idle capture adds to
-// the audio callback.
+// measurement pass against the plain engine, and what the capture adds to the
+// audio callback, idle and while listening.
 
 #include "auto/AutoStereo.h"
 #include "processor/OrvanelProcessor.h"
@@ -69,8 +69,12 @@ namespace
         etat.SetItemsProcessed (etat.iterations() * copie.getNumSamples());
     }
 
-    /** processBlock with the controller idle, against the same work without the capture step. */
-    void BM_rappel (benchmark::State& etat, bool avecProcesseur)
+    enum class Rappel { moteurSeul, repos, ecoute };
+
+    /** processBlock with the controller idle or listening (started again
+        whenever the capture is full), against the same work without the
+        capture step. */
+    void BM_rappel (benchmark::State& etat, Rappel rappel)
     {
         juce::ScopedNoDenormals sansDenormaux;
         OrvanelProcessor p;
@@ -89,10 +93,13 @@ namespace
             tampon.copyFrom (0, 0, sixSecondes(), 0, position, 512);
             tampon.copyFrom (1, 0, sixSecondes(), 1, position, 512);
 
-            if (avecProcesseur)
-                p.processBlock (tampon, midi);
-            else
+            if (rappel == Rappel::ecoute && ! p.reglageAuto.enEcoute())
+                p.reglageAuto.lancer();
+
+            if (rappel == Rappel::moteurSeul)
                 p.moteur.traiter (tampon.getWritePointer (0), tampon.getWritePointer (1), 512, p.lireReglages());
+            else
+                p.processBlock (tampon, midi);
 
             position += 512;
         }
@@ -104,5 +111,6 @@ namespace
 BENCHMARK (BM_proposerReglages)->Name ("BM_auto/proposerReglages")->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_mesurer)->Name ("BM_passe/mesurer")->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_moteurSimple)->Name ("BM_passe/reference")->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_rappel, processBlock, true)->Name ("BM_rappel/processBlock");
-BENCHMARK_CAPTURE (BM_rappel, reference, false)->Name ("BM_rappel/reference");
+BENCHMARK_CAPTURE (BM_rappel, processBlock, Rappel::repos)->Name ("BM_rappel/processBlock");
+BENCHMARK_CAPTURE (BM_rappel, ecoute, Rappel::ecoute)->Name ("BM_rappel/processBlock_ecoute");
+BENCHMARK_CAPTURE (BM_rappel, reference, Rappel::moteurSeul)->Name ("BM_rappel/reference");

@@ -4,7 +4,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -248,6 +250,58 @@ TEST_P (PluginHeberge, LAudioPasseEtLEtatSeTransmet)
         else
             EXPECT_NEAR (restaure->getValue(), params[i]->getValue(), 0.006f) << nom;
     }
+}
+
+TEST_P (PluginHeberge, UneAutomationNaNNeRendPasLeSonMuet)
+{
+    // A broken automation lane sends NaN for one band's amount while another
+    // band is active: the sound goes on, finite, and the amount keeps its value.
+    auto plugin = charger();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+
+    const auto params = onze (*plugin);
+    auto* elargir3 = parametreNomme (params, juce::String::fromUTF8 ("Haut-médium : élargir"));
+    auto* elargir1 = parametreNomme (params, juce::String::fromUTF8 ("Grave : élargir"));
+    ASSERT_NE (elargir3, nullptr);
+    ASSERT_NE (elargir1, nullptr);
+    elargir3->setValueNotifyingHost (0.5f);
+    elargir1->setValueNotifyingHost (0.3f);
+
+    juce::AudioBuffer<float> tampon (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random aleatoire (8);
+    bool fini = true, change = false;
+
+    for (int bloc = 0; bloc < 40; ++bloc)
+    {
+        if (bloc == 10)
+        {
+            elargir3->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            elargir1->setValueNotifyingHost (0.0f);
+        }
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                tampon.setSample (c, i, aleatoire.nextFloat() - 0.5f);
+
+        const auto entree = tampon;
+        plugin->processBlock (tampon, midi);
+        change = false;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+            {
+                fini = fini && std::isfinite (tampon.getSample (c, i));
+                change = change || tampon.getSample (c, i) != entree.getSample (c, i);
+            }
+    }
+
+    EXPECT_TRUE (fini);
+
+    // With the other band back at 0, the sound is still widened: the amount
+    // kept its value instead of falling to 0 (or to nothing).
+    EXPECT_TRUE (change);
 }
 
 TEST_P (PluginHeberge, LaFenetreSOuvreEtSeFerme)
