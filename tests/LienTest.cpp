@@ -252,7 +252,44 @@ TEST (Lien, OctetsQuiNeSontPasDuTexte)
     connexion.messageReceived (juce::MemoryBlock (enorme.data(), enorme.size()));
     EXPECT_GE (valeur (p, "coupe1"), 30.0f);
     EXPECT_LE (valeur (p, "coupe1"), 2000.0f);
+
+    // Nesting that would exhaust the parser's stack arrives as text that is
+    // not JSON; the deepest the link accepts still parses, brackets inside
+    // strings do not count.
+    struct Cas { const char* nom; std::string texte; bool json; };
+    const auto imbrique = [] (size_t n) { return std::string (n, '[') + std::string (n, ']'); };
+    const Cas cas[] {
+        { "200 ko de [", std::string (200000, '['), false },
+        { "1 Mio de [ et de {", std::string (1 << 19, '[') + std::string (1 << 19, '{'), false },
+        { "65 niveaux", imbrique (65), false },
+        { "64 niveaux", imbrique (64), true },
+        { "crochets dans une chaîne", "[\"" + std::string (100000, '[') + "\"]", true },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        recu = "rien";
+        connexion.messageReceived (juce::MemoryBlock (c.texte.data(), c.texte.size()));
+        EXPECT_EQ (recu.isArray(), c.json);
+        EXPECT_EQ (recu.isVoid(), ! c.json);
+    }
+
     p.membre.autreMessage = nullptr;
+}
+
+TEST (Lien, ImbricationProfondeParLeServeur)
+{
+    // A frame of nothing but "[" from the server used to end the host; now
+    // it is dropped and the next setting arrives on the same connection.
+    ServeurEssai serveur (premierPort());
+    OrvanelProcessor p;
+    ASSERT_TRUE (auMoins (serveur, "bonjour", 1));
+
+    serveur.envoyer (std::string (200000, '['));
+    serveur.envoyer (R"({"type": "regler", "parametre": "mono2", "brut": 60})");
+    EXPECT_TRUE (jusquA ([&] { return valeur (p, "mono2") == 60.0f; }));
+    EXPECT_EQ (serveur.messages ("bonjour").size(), 1u);
 }
 
 TEST (Lien, SixPortsPasUnDePlus)
@@ -473,6 +510,7 @@ TEST (Lien, QuilmetLienDeBoutEnBout)
             std::string ("\x4c\x49\x55\x51\x00\x00\x20\x00", 8),                      // 2 MiB announced
             std::string ("\x00\x00\x00\x00\x02\x00\x00\x00{}", 10),                   // wrong magic number
             lien::trame ("pas du JSON"),
+            lien::trame (std::string (200000, '[')),                                   // nested past any stack
         };
 
         for (const auto& octets : hostiles)

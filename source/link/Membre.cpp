@@ -222,16 +222,8 @@ void Membre::Connexion::messageReceived (const juce::MemoryBlock& bloc)
     if (bloc.getSize() > TAILLE_MAX_MESSAGE)
         return;
 
-    // Bytes that are not UTF-8 are not JSON text either (and JUCE's parser
-    // would read past their end).
-    const auto* texte = static_cast<const char*> (bloc.getData());
-
-    if (! juce::CharPointer_UTF8::isValidString (texte, (int) bloc.getSize()))
-    {
-        membre.recevoir ({});
-        return;
-    }
-
-    membre.recevoir (juce::JSON::parse (bloc.toString()));
+    // Bytes that are not UTF-8 (JUCE's parser would read past their end) or
+    // nested too deep for its recursion arrive as text that is not JSON.
+    membre.recevoir (lireJson (static_cast<const char*> (bloc.getData()), bloc.getSize()));
 }
 }

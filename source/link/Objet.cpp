@@ -1,5 +1,7 @@
 #include "Objet.h"
 
+#include <limits>
+
 namespace quilmet::reseau
 {
 namespace
@@ -19,6 +21,44 @@ namespace
         }
 
         return valeur;
+    }
+
+    /** Whether no array or object of the text opens deeper than
+        PROFONDEUR_MAX, brackets inside strings aside. One linear pass. */
+    bool profondeurAcceptable (const char* texte, std::size_t taille) noexcept
+    {
+        int profondeur = 0;
+        bool dansChaine = false, echappe = false;
+
+        for (std::size_t i = 0; i < taille; ++i)
+        {
+            const char c = texte[i];
+
+            if (dansChaine)
+            {
+                if (echappe)
+                    echappe = false;
+                else if (c == '\\')
+                    echappe = true;
+                else if (c == '"')
+                    dansChaine = false;
+            }
+            else if (c == '"')
+            {
+                dansChaine = true;
+            }
+            else if (c == '[' || c == '{')
+            {
+                if (++profondeur > PROFONDEUR_MAX)
+                    return false;
+            }
+            else if (c == ']' || c == '}')
+            {
+                --profondeur;
+            }
+        }
+
+        return true;
     }
 }
 
@@ -91,5 +131,19 @@ juce::String texteJson (const juce::var& valeur)
     }
 
     return resultat;
+}
+juce::var lireJson (const char* texte, std::size_t taille)
+{
+    if (taille > (std::size_t) std::numeric_limits<int>::max()
+        || ! juce::CharPointer_UTF8::isValidString (texte, (int) taille)
+        || ! profondeurAcceptable (texte, taille))
+        return {};
+
+    juce::var valeur;
+
+    if (juce::JSON::parse (juce::String::fromUTF8 (texte, (int) taille), valeur).failed())
+        return {};
+
+    return valeur;
 }
 }

@@ -154,10 +154,9 @@ bool Serveur::lire (Client& client)
 
 bool Serveur::traiter (Client& client, const std::string& charge)
 {
-    juce::var message;
+    const auto message = quilmet::reseau::lireJson (charge.data(), charge.size());
 
-    if (juce::JSON::parse (juce::String::fromUTF8 (charge.data(), (int) charge.size()), message).failed()
-        || ! message.isObject())
+    if (! message.isObject())
         return false; // not a message of the link
 
     const auto type = message["type"].toString();
@@ -237,9 +236,9 @@ bool Serveur::commande (const juce::String& ligne)
 {
     if (json)
     {
-        juce::var c;
+        const auto c = quilmet::reseau::lireJson (ligne.toRawUTF8(), ligne.getNumBytesAsUTF8());
 
-        if (juce::JSON::parse (ligne, c).failed() || ! c.isObject())
+        if (! c.isObject())
         {
             erreur (utf8 ("commande illisible : ") + ligne);
             return true;
