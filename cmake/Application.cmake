@@ -16,9 +16,12 @@ target_sources (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/OrvanelEditor.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/PluginEditor.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Suivi.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Arrivees.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Connexion.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Membre.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Objet.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Pont.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Trame.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/OrvanelProcessor.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Parametres.cpp)
 

@@ -1,11 +1,13 @@
 # libFuzzer targets (clang, with -fsanitize=fuzzer-no-link on everything
 # else of the build so that the fuzzer sees the coverage of our code).
 
-foreach (cible IN ITEMS message etat)
+foreach (cible IN ITEMS message etat trame)
     if (cible STREQUAL "message")
         set (source tests/fuzz/FuzzMessage.cpp)
-    else()
+    elseif (cible STREQUAL "etat")
         set (source tests/fuzz/FuzzEtat.cpp)
+    else()
+        set (source tests/fuzz/FuzzTrame.cpp)
     endif()
 
     add_executable (orvanel_fuzz_${cible} ${source})

@@ -16,7 +16,7 @@ target_link_libraries (orvanel PRIVATE orvanel_outil orvanel_avertissements)
 add_library (quilmet_lien_code STATIC
     tools/quilmet-lien/Prises.cpp
     tools/quilmet-lien/Serveur.cpp
-    tools/quilmet-lien/Trames.cpp)
+    tools/quilmet-lien/Valeurs.cpp)
 target_include_directories (quilmet_lien_code PUBLIC tools/quilmet-lien)
 target_link_libraries (quilmet_lien_code PUBLIC orvanel_application PRIVATE orvanel_avertissements)
 

@@ -2,19 +2,23 @@
 // program's own ports (never 47860).
 
 #include "link/Membre.h"
+#include "link/Objet.h"
+#include "link/Pont.h"
 #include "processor/OrvanelProcessor.h"
 #include "support/Gestes.h"
 #include "support/Processus.h"
 #include "support/ServeurEssai.h"
-#include "Trames.h"
+#include "link/Trame.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -79,7 +83,10 @@ TEST (Lien, PremierPort)
     struct Cas { const char* valeur; int port; };
 
     for (const Cas c : { Cas { nullptr, 47860 }, Cas { "", 47860 }, Cas { "1024", 47860 }, Cas { "1025", 1025 },
-                         Cas { "50000x", 50000 }, Cas { "abc", 47860 }, Cas { "-3", 47860 } })
+                         Cas { "50000x", 50000 }, Cas { "abc", 47860 }, Cas { "-3", 47860 },
+                         // All six ports must be TCP ports; no value may overflow.
+                         Cas { "65530", 65530 }, Cas { "65531", 47860 }, Cas { "70000", 47860 },
+                         Cas { "2147483647", 47860 }, Cas { "99999999999999999999", 47860 } })
         EXPECT_EQ (portDepuis (c.valeur), c.port) << (c.valeur != nullptr ? c.valeur : "absente");
 
     // Read once per process, from this program's own setting.
@@ -87,6 +94,36 @@ TEST (Lien, PremierPort)
     setenv ("QUILMET_PORT_ESSAI", "53000", 1);
     EXPECT_EQ (premierPort(), 52410);
     setenv ("QUILMET_PORT_ESSAI", "52410", 1);
+}
+
+TEST (Lien, TexteExactDesMessages)
+{
+    // Control characters as \u00XX (JSON has no \a), raw UTF-8, and at most
+    // 15 decimals: the bytes a server receives.
+    using quilmet::reseau::objet;
+    using quilmet::reseau::texteJson;
+
+    const auto piste = objet ({ { "type", "piste" }, { "piste", juce::String::fromUTF8 ("Voix\a\x01\x1b[31m \"é\" \\ \x7f\t\xf0\x9f\x8e\xb5") } });
+    EXPECT_EQ (texteJson (piste).toStdString(),
+               "{\"type\": \"piste\", \"piste\": \"Voix\\u0007\\u0001\\u001b[31m \\\"é\\\" \\\\ \\u007f\\t\xf0\x9f\x8e\xb5\"}");
+
+    juce::Array<juce::var> liste;
+    liste.add (objet ({ { "id", "mono1" }, { "nom", "Mono\n1" }, { "valeur", 0.05 }, { "brut", (double) 0.05f },
+                        { "texte", "5 %" }, { "pas", 2147483647 } }));
+    liste.add (objet ({ { "id", "coupe1" }, { "valeur", 1.0 / 3.0 }, { "brut", 120.0 }, { "petit", 1.0e-7 }, { "rien", 0.0 } }));
+    EXPECT_EQ (texteJson (objet ({ { "type", "parametres" }, { "parametres", liste } })).toStdString(),
+               "{\"type\": \"parametres\", \"parametres\": ["
+               "{\"id\": \"mono1\", \"nom\": \"Mono\\n1\", \"valeur\": 0.05, \"brut\": 0.050000000745058, \"texte\": \"5 %\", \"pas\": 2147483647}, "
+               "{\"id\": \"coupe1\", \"valeur\": 0.333333333333333, \"brut\": 120.0, \"petit\": 1.0e-7, \"rien\": 0.0}]}");
+
+    // What the processor publishes parses back to what it holds.
+    OrvanelProcessor p;
+    regler (p, "mono1", 5.0f);
+    const auto lu = juce::JSON::parse (texteJson (quilmet::reseau::listeParametres (p)));
+    EXPECT_EQ (texteDe (lu, "mono1"), "5 %");
+    for (int i = 0; i < lu.size(); ++i)
+        if (lu[i]["id"] == "mono1")
+            EXPECT_DOUBLE_EQ ((double) lu[i]["brut"], 5.0);
 }
 
 TEST (Lien, BonjourPuisUnMessageParChangement)
@@ -340,30 +377,171 @@ TEST (Lien, MauvaisMagiqueEntraineUneReconnexion)
     EXPECT_TRUE (jusquA ([&] { return valeur (p, "elargir1") == 70.0f; }));
 }
 
-TEST (Lien, AnnonceDeDeuxGigaoctets)
+namespace
 {
-    // A hostile local server announces a frame of 2 GiB - 1, sends a little
-    // and hangs up. JUCE's reader reserves the whole length and waits for it;
-    // when the peer hangs up it delivers the partial block (copying it to the
-    // message thread: seconds, and gigabytes of memory for a while), which
-    // the member drops unread as no link message is that large.
+    /** Resident memory of this process, in MiB. */
+    double memoireResidente()
+    {
+        for (const auto& ligne : juce::StringArray::fromLines (juce::File ("/proc/self/status").loadFileAsString()))
+            if (ligne.startsWith ("VmRSS:"))
+                return ligne.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue() / 1024.0;
+        return 0.0;
+    }
+
+    /** The editor's 33 ms tick, with the longest gap between two of its calls. */
+    struct Pouls : juce::Timer
+    {
+        Pouls() { startTimer (33); }
+        ~Pouls() override { stopTimer(); }
+
+        void timerCallback() override
+        {
+            const auto t = juce::Time::getMillisecondCounterHiRes();
+            if (dernier > 0)
+                ecartMax = juce::jmax (ecartMax, t - dernier);
+            dernier = t;
+        }
+
+        double dernier = 0, ecartMax = 0;
+    };
+
+    std::string entete (std::uint32_t magique, std::uint32_t longueur)
+    {
+        std::string e;
+        for (auto v : { magique, longueur })
+            for (int i = 0; i < 4; ++i)
+                e.push_back ((char) ((v >> (8 * i)) & 0xff));
+        return e;
+    }
+
+    std::string reglage (const std::string& parametre, int brut)
+    {
+        return quilmet::reseau::trame (R"({"type": "regler", "parametre": ")" + parametre + R"(", "brut": )" + std::to_string (brut) + "}");
+    }
+}
+
+TEST (Lien, ServeursHostiles)
+{
+    // Whatever a local server sends or withholds, the instance lives on,
+    // its memory stays put, the message thread keeps its pace, it comes
+    // back with the same id when the connection had to go, and a setting
+    // sent properly afterwards arrives.
+    using quilmet::reseau::MAGIQUE;
+    using quilmet::reseau::TAILLE_MAX;
+
+    struct Cas
+    {
+        const char* nom;
+        std::function<void (ServeurEssai&, OrvanelProcessor&)> agir;
+        bool reconnexion;
+    };
+
+    const Cas cas[] {
+        { "200 ko de [", [] (auto& s, auto&) { s.envoyer (std::string (200000, '[')); }, false },
+        { "1 Mio de [", [] (auto& s, auto&) { s.envoyer (std::string (TAILLE_MAX, '[')); }, false },
+        { "1 Mio + 1 annoncé", [] (auto& s, auto&) { s.envoyerBrut (entete (MAGIQUE, TAILLE_MAX + 1) + "{}"); }, true },
+        // Closed on the header alone: the server neither sends the rest nor hangs up.
+        { "2 Gio annoncés", [] (auto& s, auto&) { s.envoyerBrut (entete (MAGIQUE, 0x7fffffff) + R"({"type": "regler")"); }, true },
+        { "mauvais nombre magique", [] (auto& s, auto&) { s.envoyerBrut (entete (0x03020100, 5) + "hello"); }, true },
+        { "cent mille réglages", [] (auto& s, auto&)
+          {
+              // Half for one parameter (the last value must win), half for
+              // names nobody has (which cannot be merged and fill the queue).
+              std::thread flot ([&s]
+              {
+                  std::string octets;
+                  for (int i = 0; i < 100000; ++i)
+                      octets += i % 2 == 0 ? reglage ("mono1", i % 100) : reglage ("inconnu" + std::to_string (i), 0);
+                  octets += reglage ("mono1", 77);
+                  s.envoyerBrut (octets);
+              });
+
+              Pouls pouls;
+              jusquA ([] { return false; }, 1500);
+              flot.join();
+              EXPECT_LT (pouls.ecartMax, 100.0);
+          }, false },
+        { "un serveur qui ne lit plus", [] (auto& s, auto& p)
+          {
+              // The instance keeps publishing (long track names fill the
+              // socket); the host's calls never wait, and after a second the
+              // member gives the connection up.
+              s.lire (false);
+              double pire = 0;
+              for (int i = 0; i < 24; ++i)
+              {
+                  juce::AudioProcessor::TrackProperties piste;
+                  piste.name = juce::String::repeatedString ("p", 1 << 19) + juce::String (i);
+                  const auto debut = juce::Time::getMillisecondCounterHiRes();
+                  p.updateTrackProperties (piste);
+                  pire = juce::jmax (pire, juce::Time::getMillisecondCounterHiRes() - debut);
+                  pomper (20);
+              }
+              EXPECT_LT (pire, 100.0);
+              pomper (1500);
+              s.lire (true);
+          }, true },
+    };
+
+    int brut = 10;
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        ServeurEssai serveur (premierPort());
+        auto p = std::make_unique<OrvanelProcessor>();
+        ASSERT_TRUE (auMoins (serveur, "bonjour", 1));
+        const auto memoire = memoireResidente();
+
+        c.agir (serveur, *p);
+
+        if (c.reconnexion)
+        {
+            ASSERT_TRUE (auMoins (serveur, "bonjour", 2, 5000));
+            const auto bonjours = serveur.messages ("bonjour");
+            EXPECT_EQ (bonjours.front()["id"], bonjours.back()["id"]);
+        }
+        else
+        {
+            pomper (300);
+            EXPECT_EQ (serveur.messages ("bonjour").size(), 1u);
+        }
+
+        EXPECT_LT (memoireResidente() - memoire, 64.0);
+
+        if (juce::String (c.nom).startsWith ("cent"))
+            EXPECT_TRUE (jusquA ([&] { return valeur (*p, "mono1") == 77.0f; }));
+
+        serveur.envoyer (R"({"type": "regler", "parametre": "mono2", "brut": )" + std::to_string (++brut) + "}");
+        EXPECT_TRUE (jusquA ([&] { return valeur (*p, "mono2") == (float) brut; }));
+
+        // And deleting it never waits on the server.
+        serveur.lire (false);
+        const auto debut = juce::Time::getMillisecondCounterHiRes();
+        p.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1500.0);
+    }
+}
+
+TEST (Lien, DestructionPendantUnEnvoiBloque)
+{
+    // The member's thread is inside a write the server never reads.
     ServeurEssai serveur (premierPort());
-    OrvanelProcessor p;
+    auto p = std::make_unique<OrvanelProcessor>();
     ASSERT_TRUE (auMoins (serveur, "bonjour", 1));
+    serveur.lire (false);
 
-    const std::string entete ("\x4c\x49\x55\x51\xff\xff\xff\x7f", 8);
-    serveur.envoyerBrut (entete + R"({"type": "regler", "parametre": "mono1", "brut": 90})");
-    pomper (300);
-    serveur.fermerClients();
+    for (int i = 0; i < 24; ++i)
+    {
+        juce::AudioProcessor::TrackProperties piste;
+        piste.name = juce::String::repeatedString ("q", 1 << 19) + juce::String (i);
+        p->updateTrackProperties (piste);
+    }
 
-    // The instance lives on, reconnects with the same id, and nothing was applied.
-    ASSERT_TRUE (auMoins (serveur, "bonjour", 2, 30000));
-    const auto bonjours = serveur.messages ("bonjour");
-    EXPECT_EQ (bonjours[0]["id"], bonjours[1]["id"]);
-    EXPECT_EQ (valeur (p, "mono1"), 0.0f);
-
-    serveur.envoyer (R"({"type": "regler", "parametre": "mono1", "brut": 90})");
-    EXPECT_TRUE (jusquA ([&] { return valeur (p, "mono1") == 90.0f; }));
+    pomper (200);
+    const auto debut = juce::Time::getMillisecondCounterHiRes();
+    p.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1500.0);
 }
 
 TEST (Lien, TroisFilsEnsemble)
@@ -418,15 +596,18 @@ TEST (Lien, DestructionPendantLAttente)
 //==============================================================================
 namespace
 {
-    /** quilmet-lien run as a separate process with --json, its events read line by line. */
+    /** quilmet-lien run as a separate process (with --json unless told
+        otherwise, after an optional shell prefix such as a `ulimit`), its
+        events read line by line. */
     struct Serveur
     {
-        explicit Serveur (const juce::File& dossier)
-            : entree (dossier.getChildFile ("commandes")), sortie (dossier.getChildFile ("sortie"))
+        explicit Serveur (const juce::File& dossier, bool json = true, const juce::String& avant = {})
+            : entree (dossier.getChildFile ("commandes")), sortie (dossier.getChildFile ("sortie")),
+              erreurs (dossier.getChildFile ("erreurs"))
         {
             mkfifo (entree.getFullPathName().toRawUTF8(), 0600);
             processus = std::make_unique<essais::Processus> ("/bin/sh", juce::StringArray {
-                "-c", juce::String ("exec \"") + QUILMET_LIEN + "\" --json < commandes > sortie" }, dossier);
+                "-c", avant + "exec \"" + QUILMET_LIEN + "\"" + (json ? " --json" : "") + " < commandes > sortie 2> erreurs" }, dossier);
             commandes = fopen (entree.getFullPathName().toRawUTF8(), "w");
         }
 
@@ -456,7 +637,16 @@ namespace
             return jusquA ([&] { return predicat (lignes()); }, ms);
         }
 
-        juce::File entree, sortie;
+        /** Seconds of CPU the server has used so far. */
+        double tempsProcesseur() const
+        {
+            const auto champs = juce::StringArray::fromTokens (
+                juce::File ("/proc/" + juce::String (processus->identifiant()) + "/stat").loadFileAsString()
+                    .fromLastOccurrenceOf (")", false, false), " ", "");
+            return (champs[11].getDoubleValue() + champs[12].getDoubleValue()) / (double) sysconf (_SC_CLK_TCK);
+        }
+
+        juce::File entree, sortie, erreurs;
         std::unique_ptr<essais::Processus> processus;
         FILE* commandes = nullptr;
     };
@@ -509,8 +699,8 @@ TEST (Lien, QuilmetLienDeBoutEnBout)
         const std::string hostiles[] {
             std::string ("\x4c\x49\x55\x51\x00\x00\x20\x00", 8),                      // 2 MiB announced
             std::string ("\x00\x00\x00\x00\x02\x00\x00\x00{}", 10),                   // wrong magic number
-            lien::trame ("pas du JSON"),
-            lien::trame (std::string (200000, '[')),                                   // nested past any stack
+            quilmet::reseau::trame ("pas du JSON"),
+            quilmet::reseau::trame (std::string (200000, '[')),                                   // nested past any stack
         };
 
         for (const auto& octets : hostiles)
@@ -557,6 +747,205 @@ TEST (Lien, CentInstances)
         instances.clear();
         EXPECT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "depart") == 100; }, 10000));
         serveur.commande (R"({"commande": "quitter"})");
+    }
+
+    dossier.deleteRecursively();
+}
+
+namespace
+{
+    /** Whether the server closed `prise` within `ms` (anything it sent first is skipped). */
+    bool fermeeParLeServeur (int prise, int ms = 5000)
+    {
+        const auto fin = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        char octets[4096];
+
+        while (juce::Time::getMillisecondCounter() < fin)
+        {
+            pollfd p { prise, POLLIN, 0 };
+            if (::poll (&p, 1, 50) > 0 && ::recv (prise, octets, sizeof (octets), MSG_DONTWAIT) <= 0)
+                return true;
+        }
+
+        return false;
+    }
+
+    std::string bonjour (const juce::String& id, const juce::var& parametres)
+    {
+        const auto m = quilmet::reseau::objet ({ { "type", "bonjour" }, { "id", id }, { "plugin", "Essai" }, { "role", "plugin" },
+                                                 { "version", "0" }, { "piste", "" }, { "logiciel", "" }, { "parametres", parametres } });
+        return quilmet::reseau::trame (quilmet::reseau::texteJson (m).toStdString());
+    }
+}
+
+TEST (Lien, ClientsHostilesDeQuilmetLien)
+{
+    // Local clients that lie, hoard, flood or say nothing: quilmet-lien goes
+    // on serving the instances and its operator.
+    const auto dossier = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lien", {});
+    dossier.createDirectory();
+
+    {
+        Serveur serveur (dossier);
+        ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "ecoute") == 1; }));
+        OrvanelProcessor a;
+        ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "arrivee") == 1; }));
+
+        int reponses = 0;
+        const auto repond = [&]
+        {
+            serveur.commande (R"({"commande": "liste"})");
+            ++reponses;
+            return serveur.attendre ([&] (const auto& l) { return compter (l, "reponse", "liste") == (size_t) reponses; }, 10000);
+        };
+
+        // Frames that end the connection on their header, or on their depth.
+        using quilmet::reseau::MAGIQUE;
+        for (const auto& octets : { entete (MAGIQUE, 0x7fffffff) + "{", entete (MAGIQUE, (1 << 20) + 1),
+                                    quilmet::reseau::trame (std::string (1 << 20, '[')) })
+        {
+            const int hostile = connecter (premierPort());
+            ASSERT_GE (hostile, 0);
+            ::send (hostile, octets.data(), octets.size(), MSG_NOSIGNAL);
+            EXPECT_TRUE (fermeeParLeServeur (hostile));
+            ::close (hostile);
+        }
+
+        // A list of 20,000 parameters, then all of them changed: one event
+        // each, without freezing the server.
+        {
+            juce::Array<juce::var> liste, changee;
+            for (int i = 0; i < 20000; ++i)
+            {
+                liste.add (quilmet::reseau::objet ({ { "id", "p" + juce::String (i) }, { "nom", "P" }, { "texte", "a" } }));
+                changee.add (quilmet::reseau::objet ({ { "id", "p" + juce::String (i) }, { "nom", "P" }, { "texte", "b" } }));
+            }
+
+            const int grand = connecter (premierPort());
+            const auto octets = bonjour ("grand", liste)
+                              + quilmet::reseau::trame (quilmet::reseau::texteJson (quilmet::reseau::objet ({ { "type", "parametres" }, { "parametres", changee } })).toStdString());
+            ::send (grand, octets.data(), octets.size(), MSG_NOSIGNAL);
+            EXPECT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "parametre") >= 20000; }, 20000));
+            EXPECT_TRUE (repond());
+            ::close (grand);
+        }
+
+        // A client that floods and never reads what it is answered: the
+        // others go on, and it is dropped once its unread answers pile up.
+        {
+            std::atomic<bool> coupe { false };
+            std::thread flot ([&]
+            {
+                const int bavard = connecter (premierPort());
+                const int petit = 4096;
+                ::setsockopt (bavard, SOL_SOCKET, SO_RCVBUF, &petit, sizeof (petit));
+                const auto octets = bonjour ("bavard", juce::Array<juce::var>());
+                std::string paquet;
+                for (int i = 0; i < 200; ++i)
+                    paquet += octets;
+
+                const auto fin = juce::Time::getMillisecondCounter() + 30000;
+                while (juce::Time::getMillisecondCounter() < fin)
+                {
+                    if (::send (bavard, paquet.data(), paquet.size(), MSG_NOSIGNAL) < 0)
+                    {
+                        coupe = true;
+                        break;
+                    }
+                }
+                ::close (bavard);
+            });
+
+            pomper (300);
+            serveur.commande (R"({"commande": "regler", "piste": "", "parametre": "mono3", "brut": 33})");
+            EXPECT_TRUE (jusquA ([&] { return valeur (a, "mono3") == 33.0f; }, 3000));
+            EXPECT_TRUE (repond());
+            flot.join();
+            EXPECT_TRUE (coupe.load());
+        }
+
+        // Connections that never say "bonjour": past the cap the oldest make
+        // room, so an instance still gets in; all are let go after 10 s.
+        {
+            std::vector<int> muettes;
+            for (int i = 0; i < 300; ++i)
+                muettes.push_back (connecter (premierPort()));
+
+            OrvanelProcessor b;
+            EXPECT_TRUE (serveur.attendre ([&] (const auto& l) { return compter (l, "id", b.membre.id.toRawUTF8()) >= 1; }, 6000));
+            EXPECT_TRUE (repond());
+
+            int fermees = 0;
+            for (int prise : muettes)
+            {
+                fermees += fermeeParLeServeur (prise, 12000) ? 1 : 0;
+                ::close (prise);
+            }
+            EXPECT_EQ (fermees, 300);
+        }
+
+        serveur.commande (R"({"commande": "regler", "piste": "", "parametre": "mono4", "brut": 44})");
+        EXPECT_TRUE (jusquA ([&] { return valeur (a, "mono4") == 44.0f; }));
+        serveur.commande (R"({"commande": "quitter"})");
+        EXPECT_EQ (serveur.processus->attendre().code, 0);
+    }
+
+    dossier.deleteRecursively();
+}
+
+TEST (Lien, QuilmetLienEnTexte)
+{
+    // The operator's side, in text mode: values that are not numbers are
+    // refused and nothing is sent; a client's text reaches the terminal with
+    // its control characters escaped; with few file descriptors, connections
+    // it cannot take cost it no CPU.
+    const auto dossier = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lien", {});
+    dossier.createDirectory();
+
+    {
+        Serveur serveur (dossier, false, "ulimit -n 40; ");
+        ASSERT_TRUE (jusquA ([&] { return serveur.sortie.loadFileAsString().contains ("écoute"); }));
+
+        OrvanelProcessor p;
+        juce::AudioProcessor::TrackProperties piste;
+        piste.name = juce::String::fromUTF8 ("\x1b[31mRouge\a\xc2\x9b" "2J");
+        p.updateTrackProperties (piste);
+        ASSERT_TRUE (jusquA ([&] { return serveur.sortie.loadFileAsString().contains ("+ "); }));
+
+        const auto cible = p.membre.id.substring (0, 8);
+
+        for (const char* mauvaise : { "abc", "nan", "-inf", "1e400", "12abc", "0x" })
+        {
+            SCOPED_TRACE (mauvaise);
+            serveur.commande ("regler " + cible + " coupe1 " + mauvaise);
+            EXPECT_TRUE (jusquA ([&] { return serveur.erreurs.loadFileAsString().contains (juce::String::fromUTF8 ("« ") + mauvaise + juce::String::fromUTF8 (" » n'est pas un nombre")); }));
+        }
+
+        serveur.commande ("regler " + cible + " coupe1 250");
+        EXPECT_TRUE (jusquA ([&] { return valeur (p, "coupe1") == 250.0f; }));
+        EXPECT_TRUE (serveur.sortie.loadFileAsString().contains ("envoyé à 1 instance(s)"));
+        EXPECT_FALSE (serveur.sortie.loadFileAsString().contains ("envoyé à 1 instance(s)\nenvoyé"));
+
+        const auto sortie = serveur.sortie.loadFileAsString();
+        EXPECT_TRUE (sortie.contains ("\\x1b[31mRouge\\x07\\x9b2J")) << sortie;
+        EXPECT_FALSE (sortie.containsChar (0x1b) || sortie.containsChar (0x07) || sortie.containsChar (0x9b));
+
+        // Past the descriptor limit the listening socket stays readable; the
+        // server must not spin on it.
+        std::vector<int> prises;
+        for (int i = 0; i < 80; ++i)
+            prises.push_back (connecter (premierPort()));
+
+        pomper (300);
+        const auto avant = serveur.tempsProcesseur();
+        pomper (2000);
+        EXPECT_LT (serveur.tempsProcesseur() - avant, 0.3);
+
+        for (int prise : prises)
+            ::close (prise);
+
+        serveur.commande ("quitter");
+        EXPECT_EQ (serveur.processus->attendre().code, 0);
     }
 
     dossier.deleteRecursively();

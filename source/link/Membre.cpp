@@ -9,20 +9,27 @@ namespace quilmet::reseau
 {
 namespace
 {
-    constexpr juce::uint32 MAGIQUE = 0x5155494C;
     constexpr int NOMBRE_PORTS = 6;
+    constexpr int PORT_PAR_DEFAUT = 47860;
     constexpr int ATTENTE_CONNECTE_MS = 250;
     constexpr int ATTENTE_DECONNECTE_MS = 2000;
     constexpr int DELAI_CONNEXION_MS = 250;
 
-    // A frame larger than this cannot be a message of the link: dropped unread.
-    constexpr size_t TAILLE_MAX_MESSAGE = 1 << 20;
+    // A write that cannot finish in this time means a peer that does not read.
+    constexpr int DELAI_ECRITURE_MS = 1000;
+
+    // Messages from other threads waiting for the member's thread.
+    constexpr size_t EN_ATTENTE_MAX = 64;
 }
 
 int portDepuis (const char* valeur) noexcept
 {
-    const int port = std::atoi (valeur != nullptr ? valeur : "");
-    return port >= 1025 ? port : 47860;
+    // Like atoi (leading blanks, a sign, digits, anything after ignored),
+    // without its overflow.
+    const char* p = valeur != nullptr ? valeur : "";
+    char* fin = nullptr;
+    const long port = std::strtol (p, &fin, 10);
+    return port >= 1025 && port <= 65536 - NOMBRE_PORTS ? (int) port : PORT_PAR_DEFAUT;
 }
 
 int premierPort()
@@ -40,45 +47,57 @@ Membre::Membre (const juce::String& p, const juce::String& r, const juce::String
 
 Membre::~Membre()
 {
+    // Every wait of the thread is bounded (a write by DELAI_ECRITURE_MS, a
+    // connection attempt by DELAI_CONNEXION_MS), so it ends well within this.
     signalThreadShouldExit();
     notify();
     stopThread (3000);
-
-    const std::lock_guard<std::mutex> garde (verrou);
     connexion.reset();
 }
 
 void Membre::run()
 {
+    auto prochainTour = juce::Time::getMillisecondCounter();
+
     while (! threadShouldExit())
     {
-        // A connection whose reader has stopped without reporting its loss
-        // (JUCE ends it silently on a frame with a wrong magic number) is
-        // lost all the same: the next pass reconnects.
-        if (connecte.load())
+        if ((juce::int32) (juce::Time::getMillisecondCounter() - prochainTour) >= 0)
         {
-            const std::lock_guard<std::mutex> garde (verrou);
-
-            if (connexion == nullptr || ! connexion->isConnected())
-                connecte = false;
+            tour();
+            prochainTour = juce::Time::getMillisecondCounter()
+                         + (juce::uint32) (connecte.load() ? ATTENTE_CONNECTE_MS : ATTENTE_DECONNECTE_MS);
         }
 
-        if (connecte.load())
-        {
-            publierSiChange();
-        }
-        else if (essayerPorts())
-        {
-            direBonjour();
-        }
+        viderEnAttente();
 
-        if (! connecte.load())
-        {
-            const std::lock_guard<std::mutex> garde (verrou);
-            connexion.reset();
-        }
+        // `envoyer` wakes the thread early to write; the passes keep their pace.
+        const auto reste = (juce::int32) (prochainTour - juce::Time::getMillisecondCounter());
 
-        wait (connecte.load() ? ATTENTE_CONNECTE_MS : ATTENTE_DECONNECTE_MS);
+        if (reste > 0)
+            wait (reste);
+    }
+}
+
+void Membre::tour()
+{
+    if (connecte.load() && (connexion == nullptr || ! connexion->estConnectee()))
+        connecte = false;
+
+    if (connecte.load())
+    {
+        publierSiChange();
+    }
+    else if (essayerPorts())
+    {
+        direBonjour();
+    }
+
+    if (! connecte.load())
+    {
+        connexion.reset();
+
+        const std::lock_guard<std::mutex> garde (verrou);
+        enAttente.clear();
     }
 }
 
@@ -90,10 +109,13 @@ bool Membre::essayerPorts()
     {
         auto essai = std::make_unique<Connexion> (*this);
 
-        if (essai->connectToSocket ("127.0.0.1", port, DELAI_CONNEXION_MS))
+        if (essai->connecter (port, DELAI_CONNEXION_MS))
         {
-            const std::lock_guard<std::mutex> garde (verrou);
             connexion = std::move (essai);
+
+            // What other threads queued was meant for the connection before.
+            const std::lock_guard<std::mutex> garde (verrou);
+            enAttente.clear();
             connecte = true;
             dernierEnvoi = {};
             return true;
@@ -124,7 +146,7 @@ void Membre::direBonjour()
 
     // The list just announced is not sent again at the next tick.
     dernierEnvoi = texteJson (parametres);
-    envoyer (bonjour);
+    ecrire (texteJson (bonjour));
 }
 
 void Membre::publierSiChange()
@@ -138,20 +160,53 @@ void Membre::publierSiChange()
     if (texte != dernierEnvoi)
     {
         dernierEnvoi = texte;
-        envoyer (objet ({ { "type", "parametres" }, { "parametres", liste } }));
+        ecrire (texteJson (objet ({ { "type", "parametres" }, { "parametres", liste } })));
+    }
+}
+
+void Membre::ecrire (const juce::String& texte)
+{
+    if (connexion != nullptr && connecte.load() && ! connexion->ecrire (texte, DELAI_ECRITURE_MS))
+        connecte = false;
+}
+
+void Membre::viderEnAttente()
+{
+    for (;;)
+    {
+        juce::String texte;
+
+        {
+            const std::lock_guard<std::mutex> garde (verrou);
+
+            if (enAttente.empty())
+                return;
+
+            texte = std::move (enAttente.front());
+            enAttente.pop_front();
+        }
+
+        ecrire (texte);
     }
 }
 
 void Membre::envoyer (const juce::var& message)
 {
-    const std::lock_guard<std::mutex> garde (verrou);
-
-    if (connexion == nullptr || ! connecte.load())
+    if (! connecte.load())
         return;
 
     const auto texte = texteJson (message);
-    juce::MemoryBlock bloc (texte.toRawUTF8(), texte.getNumBytesAsUTF8());
-    connexion->sendMessage (bloc);
+
+    {
+        const std::lock_guard<std::mutex> garde (verrou);
+
+        if (enAttente.size() >= EN_ATTENTE_MAX)
+            return;
+
+        enAttente.push_back (texte);
+    }
+
+    notify();
 }
 
 void Membre::changerPiste (const juce::String& nom)
@@ -195,35 +250,5 @@ void Membre::recevoir (const juce::var& message)
     {
         autreMessage (message);
     }
-}
-
-//==============================================================================
-Membre::Connexion::Connexion (Membre& m)
-    : juce::InterprocessConnection (true, MAGIQUE), membre (m)
-{
-}
-
-Membre::Connexion::~Connexion()
-{
-    disconnect();
-}
-
-void Membre::Connexion::connectionMade() {}
-
-void Membre::Connexion::connectionLost()
-{
-    membre.connecte = false;
-}
-
-void Membre::Connexion::messageReceived (const juce::MemoryBlock& bloc)
-{
-    // JUCE's reader takes whatever length a peer announces; a frame no link
-    // message could fill is not parsed.
-    if (bloc.getSize() > TAILLE_MAX_MESSAGE)
-        return;
-
-    // Bytes that are not UTF-8 (JUCE's parser would read past their end) or
-    // nested too deep for its recursion arrive as text that is not JSON.
-    membre.recevoir (lireJson (static_cast<const char*> (bloc.getData()), bloc.getSize()));
 }
 }

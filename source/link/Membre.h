@@ -2,15 +2,19 @@
 
 #include <juce_events/juce_events.h>
 
+#include "Arrivees.h"
+
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 namespace quilmet::reseau
 {
-/** The first port of the six the link tries: QUILMET_PORT_ESSAI when it holds
-    a number of at least 1025, else 47860. Read once per process. */
+/** The first port of the six the link tries: QUILMET_PORT_ESSAI when it
+    starts with a number from 1025 to 65530 (so that all six are TCP ports),
+    else 47860. Read once per process. */
 int premierPort();
 
 /** The rule behind `premierPort`, for a given value of the variable (null when unset). */
@@ -24,9 +28,11 @@ int portDepuis (const char* valeur) noexcept;
     250 ms) and hands settings received from the server to its hooks. It knows
     nothing of parameters: the hooks do (see `brancher`).
 
-    Threads: `run` on the member's thread; the connection's callbacks, hence
-    `reglerValeur`, `reglerBrut` and `autreMessage`, on the message thread;
-    `envoyer` and `changerPiste` from any thread.
+    Threads: `run` on the member's thread, which alone touches the socket's
+    writing side; the connection's reader on a thread of its own; the hooks
+    `reglerValeur`, `reglerBrut` and `autreMessage` on the message thread;
+    `envoyer` and `changerPiste` from any thread, without waiting on the
+    network (they queue for the member's thread).
 */
 class Membre : public juce::Thread
 {
@@ -36,25 +42,49 @@ public:
 
     void run() override;
 
-    /** Sends one message now if connected; otherwise it is dropped. */
+    /** Queues one message for the member's thread, which writes it at once,
+        if connected; otherwise (or behind 64 unsent) it is dropped. */
     void envoyer (const juce::var& message);
 
     /** Records the host track's name and announces a change. */
     void changerPiste (const juce::String& nom);
 
     //==============================================================================
-    class Connexion : public juce::InterprocessConnection
+    /** One connection to the link server, with a reader thread of its own
+        that checks every frame header as it arrives (a wrong magic number or
+        a length over 1 MiB ends the connection before anything is
+        allocated), parses payloads there, and hands the messages to the
+        member on the message thread (see `Arrivees`). Writing is for the
+        member's thread, within a time bound. */
+    class Connexion : private juce::Thread
     {
     public:
         explicit Connexion (Membre&);
         ~Connexion() override;
 
-        void connectionMade() override;
-        void connectionLost() override;
-        void messageReceived (const juce::MemoryBlock&) override;
+        /** Connects to 127.0.0.1:port within `delaiMs` and starts reading. */
+        bool connecter (int port, int delaiMs);
+
+        /** Writes one frame, giving up after `delaiMs`: a peer that does
+            not read loses the connection (half a frame cannot be taken back). */
+        bool ecrire (const juce::String& texte, int delaiMs);
+
+        bool estConnectee() const noexcept { return vivante.load(); }
+
+        void connectionMade();
+        void connectionLost();
+
+        /** Dispatches one payload now, on the calling thread. */
+        void messageReceived (const juce::MemoryBlock&);
 
     private:
+        void run() override;
+        void couper() noexcept;
+
         Membre& membre;
+        juce::StreamingSocket prise;
+        std::shared_ptr<Arrivees> arrivees;
+        std::atomic<bool> vivante { false };
     };
 
     //==============================================================================
@@ -72,13 +102,17 @@ public:
     void recevoir (const juce::var& message);
 
 private:
+    void tour();
     bool essayerPorts();
     void direBonjour();
     void publierSiChange();
+    void ecrire (const juce::String& texte);
+    void viderEnAttente();
 
-    std::unique_ptr<Connexion> connexion;
-    std::mutex verrou;
+    std::unique_ptr<Connexion> connexion; // the member's thread's alone
+    std::mutex verrou;                    // guards `piste` and `enAttente`
     juce::String piste;
+    std::deque<juce::String> enAttente;   // sent from other threads, for the member's thread to write
     juce::String dernierEnvoi;
     std::atomic<bool> connecte { false };
 

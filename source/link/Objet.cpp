@@ -1,26 +1,113 @@
 #include "Objet.h"
 
+#include <cmath>
 #include <limits>
 
 namespace quilmet::reseau
 {
 namespace
 {
-    int hex4 (juce::String::CharPointerType p)
+    void ecrireTexte (juce::MemoryOutputStream& sortie, const juce::String& texte)
     {
-        int valeur = 0;
+        // Raw UTF-8 except for what JSON forbids raw: quotes, backslashes and
+        // control characters (DEL too, as the link always wrote it).
+        sortie << '"';
 
-        for (int i = 0; i < 4; ++i)
+        for (auto* p = texte.toRawUTF8(); *p != 0; ++p)
         {
-            const int chiffre = juce::CharacterFunctions::getHexDigitValue (p.getAndAdvance());
+            const auto octet = (unsigned char) *p;
 
-            if (chiffre < 0)
-                return -1;
+            switch (octet)
+            {
+                case '"':  sortie << "\\\""; break;
+                case '\\': sortie << "\\\\"; break;
+                case '\b': sortie << "\\b"; break;
+                case '\f': sortie << "\\f"; break;
+                case '\n': sortie << "\\n"; break;
+                case '\r': sortie << "\\r"; break;
+                case '\t': sortie << "\\t"; break;
 
-            valeur = valeur * 16 + chiffre;
+                default:
+                    if (octet < 0x20 || octet == 0x7f)
+                        sortie << "\\u00" << juce::String::toHexString ((int) octet).paddedLeft ('0', 2);
+                    else
+                        sortie.writeByte ((char) octet);
+            }
         }
 
-        return valeur;
+        sortie << '"';
+    }
+
+    /** The shortest form JUCE gives, but never more than 15 decimals (JUCE
+        writes up to 20 below 1, whatever it is asked). */
+    juce::String texteNombre (double x)
+    {
+        if (! std::isfinite (x))
+            return "null";
+
+        const auto grandeur = std::abs (x);
+
+        if (grandeur <= 1.0e-5 || grandeur >= 1.0)
+            return juce::var (x).toString();
+
+        auto texte = juce::String (x, 15);
+        const int dernier = juce::jmax (texte.indexOfChar ('.') + 1, texte.trimCharactersAtEnd ("0").length() - 1);
+        return texte.substring (0, dernier + 1);
+    }
+
+    void ecrire (juce::MemoryOutputStream& sortie, const juce::var& v)
+    {
+        if (v.isString())
+        {
+            ecrireTexte (sortie, v.toString());
+        }
+        else if (v.isBool())
+        {
+            sortie << ((bool) v ? "true" : "false");
+        }
+        else if (v.isInt() || v.isInt64())
+        {
+            sortie << v.toString();
+        }
+        else if (v.isDouble())
+        {
+            sortie << texteNombre ((double) v);
+        }
+        else if (auto* tableau = v.getArray())
+        {
+            sortie << '[';
+
+            for (int i = 0; i < tableau->size(); ++i)
+            {
+                if (i > 0)
+                    sortie << ", ";
+
+                ecrire (sortie, tableau->getReference (i));
+            }
+
+            sortie << ']';
+        }
+        else if (auto* o = v.getDynamicObject())
+        {
+            sortie << '{';
+            const auto& proprietes = o->getProperties();
+
+            for (int i = 0; i < proprietes.size(); ++i)
+            {
+                if (i > 0)
+                    sortie << ", ";
+
+                ecrireTexte (sortie, proprietes.getName (i).toString());
+                sortie << ": ";
+                ecrire (sortie, proprietes.getValueAt (i));
+            }
+
+            sortie << '}';
+        }
+        else
+        {
+            sortie << "null"; // void, undefined, and what JSON cannot hold
+        }
     }
 
     /** Whether no array or object of the text opens deeper than
@@ -74,64 +161,11 @@ juce::var objet (std::initializer_list<std::pair<const char*, juce::var>> propri
 
 juce::String texteJson (const juce::var& valeur)
 {
-    // JUCE writes every non-ASCII character as a \u escape; the link's text
-    // carries them as raw UTF-8. Undo exactly those escapes (and the
-    // surrogate pairs JUCE writes above U+FFFF), leaving "\\u" sequences that
-    // stand for a backslash and control characters as they are.
-    const auto source = juce::JSON::toString (valeur, true, 15);
-    juce::String resultat;
-    resultat.preallocateBytes (source.getNumBytesAsUTF8());
-
-    for (auto p = source.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (c != '\\')
-        {
-            resultat += juce::String::charToString (c);
-            continue;
-        }
-
-        const auto suivant = *p;
-
-        if (suivant == 'u')
-        {
-            auto q = p;
-            ++q;
-            const int code = hex4 (q);
-
-            if (code >= 0x80)
-            {
-                q += 4;
-                juce::juce_wchar caractere = (juce::juce_wchar) code;
-
-                // A high surrogate followed by its low surrogate.
-                if (code >= 0xd800 && code < 0xdc00 && *q == '\\' && *(q + 1) == 'u')
-                {
-                    const int bas = hex4 (q + 2);
-
-                    if (bas >= 0xdc00 && bas < 0xe000)
-                    {
-                        caractere = (juce::juce_wchar) (0x10000 + ((code - 0xd800) << 10) + (bas - 0xdc00));
-                        q += 6;
-                    }
-                }
-
-                resultat += juce::String::charToString (caractere);
-                p = q;
-                continue;
-            }
-        }
-
-        // Any other escape is kept whole, including an escaped backslash.
-        resultat += juce::String::charToString (c);
-
-        if (! p.isEmpty())
-            resultat += juce::String::charToString (p.getAndAdvance());
-    }
-
-    return resultat;
+    juce::MemoryOutputStream sortie;
+    ecrire (sortie, valeur);
+    return sortie.toUTF8();
 }
+
 juce::var lireJson (const char* texte, std::size_t taille)
 {
     if (taille > (std::size_t) std::numeric_limits<int>::max()

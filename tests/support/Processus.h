@@ -22,6 +22,7 @@ public:
     ~Processus();
 
     void signaler (int signal);
+    int identifiant() const noexcept { return pid; }
     Execution attendre();
 
 private:

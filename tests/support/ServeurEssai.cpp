@@ -1,7 +1,7 @@
 #include "ServeurEssai.h"
 
 #include "Prises.h"
-#include "Trames.h"
+#include "link/Trame.h"
 
 #include <arpa/inet.h>
 #include <map>
@@ -36,7 +36,7 @@ ServeurEssai::~ServeurEssai()
 
 void ServeurEssai::boucle()
 {
-    std::map<int, lien::Decoupeur> decoupeurs;
+    std::map<int, quilmet::reseau::Decoupeur> decoupeurs;
 
     while (! fin.load())
     {
@@ -44,8 +44,9 @@ void ServeurEssai::boucle()
 
         {
             const std::lock_guard<std::mutex> garde (verrou);
-            for (int p : prises)
-                surveilles.push_back ({ p, POLLIN, 0 });
+            if (lecture.load())
+                for (int p : prises)
+                    surveilles.push_back ({ p, POLLIN, 0 });
         }
 
         if (::poll (surveilles.data(), surveilles.size(), 20) <= 0)
@@ -112,7 +113,7 @@ std::vector<juce::var> ServeurEssai::messages (const juce::String& type)
 
 void ServeurEssai::envoyer (const std::string& charge)
 {
-    envoyerBrut (lien::trame (charge));
+    envoyerBrut (quilmet::reseau::trame (charge));
 }
 
 void ServeurEssai::envoyerBrut (const std::string& octets)

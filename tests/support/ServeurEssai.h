@@ -33,6 +33,9 @@ public:
 
     int clients();
 
+    /** While false, the server accepts members but reads nothing from them. */
+    void lire (bool oui) { lecture = oui; }
+
     /** Hangs up on every member. */
     void fermerClients();
 
@@ -40,7 +43,7 @@ private:
     void boucle();
 
     int prise = -1;
-    std::atomic<bool> fin { false };
+    std::atomic<bool> fin { false }, lecture { true };
     std::mutex verrou;
     std::condition_variable changement;
     std::vector<juce::var> recus;

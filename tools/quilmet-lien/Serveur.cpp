@@ -1,5 +1,6 @@
 #include "Serveur.h"
 #include "Prises.h"
+#include "Valeurs.h"
 
 #include "link/Objet.h"
 
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace lien
 {
@@ -19,10 +21,18 @@ namespace
 {
     juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
 
+    // Every line printed may hold a client's text: no control character reaches the terminal.
     void sortie (const juce::String& ligne)
     {
-        std::cout << ligne.toStdString() << std::endl;
+        std::cout << lisible (ligne).toStdString() << std::endl;
     }
+
+    // After accept fails (out of descriptors, most likely), the listening
+    // socket stays readable: it is left alone this long instead of spinning.
+    constexpr juce::uint32 PAUSE_ACCEPTER_MS = 250;
+
+    juce::uint32 maintenant() { return juce::Time::getMillisecondCounter(); }
+    bool passe (juce::uint32 instant) { return (juce::int32) (maintenant() - instant) >= 0; }
 
     juce::String texteParametre (const juce::var& p) { return p["texte"].toString(); }
 
@@ -34,6 +44,9 @@ namespace
 
 Serveur::Serveur (int premierPort, bool j) : json (j)
 {
+    if (premierPort < 1025 || premierPort > 65530)
+        throw std::runtime_error (utf8 ("port hors de 1025 à 65530 : ").toStdString() + std::to_string (premierPort));
+
     // The link is local: the server listens on the loopback address only.
     for (int port = premierPort; port < premierPort + 6 && ecoute < 0; ++port)
     {
@@ -64,16 +77,21 @@ void Serveur::executer()
 
     for (;;)
     {
+        if (accepterEnPause && passe (reprendreAccepter))
+            accepterEnPause = false;
+
         std::vector<pollfd> surveilles;
-        surveilles.push_back ({ ecoute, POLLIN, 0 });
+
+        if (! accepterEnPause)
+            surveilles.push_back ({ ecoute, POLLIN, 0 });
 
         if (entreeOuverte)
             surveilles.push_back ({ STDIN_FILENO, POLLIN, 0 });
 
         for (const auto& [prise, client] : clients)
-            surveilles.push_back ({ prise, POLLIN, 0 });
+            surveilles.push_back ({ prise, (short) (client->aEnvoyer.empty() ? POLLIN : POLLIN | POLLOUT), 0 });
 
-        if (::poll (surveilles.data(), surveilles.size(), -1) < 0)
+        if (::poll (surveilles.data(), surveilles.size(), prochainDelai()) < 0)
         {
             if (errno == EINTR)
                 continue;
@@ -111,11 +129,50 @@ void Serveur::executer()
             }
             else if (auto client = clients.find (s.fd); client != clients.end())
             {
-                if (! lire (*client->second))
+                const bool bon = ((s.revents & POLLOUT) == 0 || ecrire (*client->second))
+                              && ((s.revents & (POLLIN | POLLHUP | POLLERR)) == 0 || lire (*client->second));
+
+                if (! bon)
                     fermer (s.fd);
             }
         }
+
+        congedierLesMuets();
     }
+}
+
+int Serveur::prochainDelai() const
+{
+    // The loop wakes for the first connection due to lose its silence, and
+    // for the end of a pause in accepting.
+    juce::int32 delai = -1;
+
+    const auto plusTot = [&] (juce::uint32 instant)
+    {
+        const auto d = juce::jmax ((juce::int32) 0, (juce::int32) (instant - maintenant()));
+        delai = delai < 0 ? d : juce::jmin (delai, d);
+    };
+
+    if (accepterEnPause)
+        plusTot (reprendreAccepter);
+
+    for (const auto& [prise, client] : clients)
+        if (! client->annonce)
+            plusTot (client->arrivee + DELAI_BONJOUR_MS);
+
+    return (int) delai;
+}
+
+void Serveur::congedierLesMuets()
+{
+    std::vector<int> muets;
+
+    for (const auto& [prise, client] : clients)
+        if (! client->annonce && passe (client->arrivee + DELAI_BONJOUR_MS))
+            muets.push_back (prise);
+
+    for (int prise : muets)
+        fermer (prise);
 }
 
 void Serveur::accepter()
@@ -125,10 +182,39 @@ void Serveur::accepter()
         const int prise = ::accept (ecoute, nullptr, nullptr);
 
         if (prise < 0)
-            return;
+        {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+            {
+                accepterEnPause = true;
+                reprendreAccepter = maintenant() + PAUSE_ACCEPTER_MS;
+            }
 
+            return;
+        }
+
+        if (clients.size() >= CLIENTS_MAX)
+        {
+            // Room is made by the oldest connection still silent; when every
+            // one has announced an instance, the newcomer is turned away.
+            const Client* plusVieux = nullptr;
+
+            for (const auto& [p, client] : clients)
+                if (! client->annonce && (plusVieux == nullptr || (juce::int32) (client->arrivee - plusVieux->arrivee) < 0))
+                    plusVieux = client.get();
+
+            if (plusVieux == nullptr)
+            {
+                ::close (prise);
+                continue;
+            }
+
+            fermer (plusVieux->prise);
+        }
+
+        ::fcntl (prise, F_SETFL, O_NONBLOCK);
         auto client = std::make_unique<Client>();
         client->prise = prise;
+        client->arrivee = maintenant();
         clients[prise] = std::move (client);
     }
 }
@@ -137,6 +223,9 @@ bool Serveur::lire (Client& client)
 {
     char octets[65536];
     const auto n = ::recv (client.prise, octets, sizeof (octets), 0);
+
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return true;
 
     if (n <= 0)
         return false;
@@ -150,6 +239,21 @@ bool Serveur::lire (Client& client)
             return false;
 
     return ! client.decoupeur.enEchec();
+}
+
+bool Serveur::ecrire (Client& client)
+{
+    while (! client.aEnvoyer.empty())
+    {
+        const auto n = ::send (client.prise, client.aEnvoyer.data(), client.aEnvoyer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+
+        if (n < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+
+        client.aEnvoyer.erase (0, (size_t) n);
+    }
+
+    return true;
 }
 
 bool Serveur::traiter (Client& client, const std::string& charge)
@@ -186,27 +290,33 @@ bool Serveur::traiter (Client& client, const std::string& charge)
     else if (type == "parametres" && client.annonce)
     {
         const auto nouveaux = message["parametres"];
-
-        for (int i = 0; i < nouveaux.size(); ++i)
-        {
-            const auto& p = nouveaux[i];
-            juce::String avant;
-
-            for (int j = 0; j < client.parametres.size(); ++j)
-                if (client.parametres[j]["id"] == p["id"])
-                    avant = texteParametre (client.parametres[j]);
-
-            if (avant != texteParametre (p))
-                evenement (court (client.id) + "  " + p["nom"].toString() + " : " + avant + utf8 (" → ") + texteParametre (p),
-                           quilmet::reseau::objet ({ { "evenement", "parametre" }, { "id", client.id },
-                                                     { "parametre", p["id"] }, { "avant", avant },
-                                                     { "apres", texteParametre (p) } }));
-        }
-
+        comparer (client, nouveaux);
         client.parametres = nouveaux;
     }
 
     return true;
+}
+
+void Serveur::comparer (const Client& client, const juce::var& nouveaux)
+{
+    // One pass over each list, whatever their length.
+    std::unordered_map<juce::String, juce::String> avant;
+
+    for (int j = 0; j < client.parametres.size(); ++j)
+        avant[client.parametres[j]["id"].toString()] = texteParametre (client.parametres[j]);
+
+    for (int i = 0; i < nouveaux.size(); ++i)
+    {
+        const auto& p = nouveaux[i];
+        const auto trouve = avant.find (p["id"].toString());
+        const auto ancien = trouve != avant.end() ? trouve->second : juce::String();
+
+        if (ancien != texteParametre (p))
+            evenement (court (client.id) + "  " + p["nom"].toString() + " : " + ancien + utf8 (" → ") + texteParametre (p),
+                       quilmet::reseau::objet ({ { "evenement", "parametre" }, { "id", client.id },
+                                                 { "parametre", p["id"] }, { "avant", ancien },
+                                                 { "apres", texteParametre (p) } }));
+    }
 }
 
 void Serveur::fermer (int prise)
@@ -224,11 +334,21 @@ void Serveur::fermer (int prise)
     clients.erase (client);
 }
 
-void Serveur::envoyer (const Client& client, const juce::var& message)
+void Serveur::envoyer (Client& client, const juce::var& message)
 {
-    const auto texte = quilmet::reseau::texteJson (message).toStdString();
-    const auto octets = trame (texte);
-    ::send (client.prise, octets.data(), octets.size(), MSG_NOSIGNAL);
+    const auto octets = quilmet::reseau::trame (quilmet::reseau::texteJson (message).toStdString());
+
+    // What a client leaves unread piles up to a limit, then it is let go;
+    // the others never wait for it.
+    if (client.aEnvoyer.size() + octets.size() > EN_ATTENTE_MAX)
+    {
+        ::shutdown (client.prise, SHUT_RDWR);
+        client.aEnvoyer.clear();
+        return;
+    }
+
+    client.aEnvoyer += octets;
+    ecrire (client);
 }
 
 //==============================================================================
@@ -267,9 +387,9 @@ bool Serveur::commande (const juce::String& ligne)
     {
         const bool parPiste = mots[1].startsWith ("piste:");
         const auto cible = parPiste ? mots[1].fromFirstOccurrenceOf ("piste:", false, false) : mots[1];
-        const juce::var nombre = mots[3].getDoubleValue();
+        const juce::var texte (mots[3]);
         regler (parPiste ? juce::String() : cible, parPiste ? cible : juce::String(), mots[2],
-                verbe == "regler" ? nombre : juce::var(), verbe == "reglern" ? nombre : juce::var());
+                verbe == "regler" ? texte : juce::var(), verbe == "reglern" ? texte : juce::var());
     }
     else
         erreur (utf8 ("commandes : liste | voir ID | regler ID|piste:NOM PARAMETRE VALEUR | reglern ID|piste:NOM PARAMETRE 0..1 | quitter"));
@@ -356,6 +476,18 @@ void Serveur::montrer (const juce::String& id)
 void Serveur::regler (const juce::String& id, const juce::String& piste, const juce::String& parametre,
                       const juce::var& brut, const juce::var& valeur)
 {
+    // A value that is not a finite number is not sent at all (the instances
+    // would read it as 0, or not at all).
+    for (const auto* v : { &brut, &valeur })
+    {
+        if (! v->isVoid() && ! nombre (*v))
+        {
+            erreur (utf8 ("valeur illisible : « ") + v->toString() + utf8 (" » n'est pas un nombre"));
+            return;
+        }
+    }
+
+    const auto enNombre = [] (const juce::var& v) { return v.isString() ? juce::var (*nombre (v)) : v; };
     const auto liste = cibles (id, piste);
 
     if (liste.empty() || parametre.isEmpty() || (brut.isVoid() && valeur.isVoid()))
@@ -365,8 +497,8 @@ void Serveur::regler (const juce::String& id, const juce::String& piste, const j
     }
 
     const auto message = brut.isVoid()
-        ? quilmet::reseau::objet ({ { "type", "regler" }, { "parametre", parametre }, { "valeur", valeur } })
-        : quilmet::reseau::objet ({ { "type", "regler" }, { "parametre", parametre }, { "brut", brut } });
+        ? quilmet::reseau::objet ({ { "type", "regler" }, { "parametre", parametre }, { "valeur", enNombre (valeur) } })
+        : quilmet::reseau::objet ({ { "type", "regler" }, { "parametre", parametre }, { "brut", enNombre (brut) } });
 
     for (auto* client : liste)
         envoyer (*client, message);
@@ -387,6 +519,6 @@ void Serveur::erreur (const juce::String& texte)
     if (json)
         sortie (quilmet::reseau::texteJson (quilmet::reseau::objet ({ { "erreur", texte } })));
     else
-        std::cerr << texte.toStdString() << std::endl;
+        std::cerr << lisible (texte).toStdString() << std::endl;
 }
 }

@@ -1,22 +1,27 @@
 #pragma once
 
-#include "Trames.h"
+#include "link/Trame.h"
 
 #include <juce_core/juce_core.h>
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace lien
 {
 /** The link server: listens on the loopback address, greets every plug-in
     instance, keeps what each announces, reports changes and forwards
     settings. One thread, one poll loop over the listening socket, the
-    clients and the command input. */
+    clients and the command input; no client can hold it up: sockets are
+    non-blocking, what a client does not read waits in a bounded queue of its
+    own, and a client that says nothing is let go. */
 class Serveur
 {
 public:
-    /** Opens the first free port of the six from `premierPort`; throws if none is free. */
+    /** Opens the first free port of the six from `premierPort` (1025 to
+        65530); throws if none is free. */
     Serveur (int premierPort, bool json);
     ~Serveur();
 
@@ -25,11 +30,22 @@ public:
     /** Runs until "quitter" or the end of the command input. */
     void executer();
 
+    /** Connections at once; past it, the oldest that has not said "bonjour" makes room. */
+    static constexpr size_t CLIENTS_MAX = 256;
+
+    /** Bytes waiting for a client that does not read, before it is dropped. */
+    static constexpr size_t EN_ATTENTE_MAX = 1u << 20;
+
+    /** How long a connection may stay without its "bonjour". */
+    static constexpr juce::uint32 DELAI_BONJOUR_MS = 10000;
+
 private:
     struct Client
     {
         int prise = -1;
-        Decoupeur decoupeur;
+        juce::uint32 arrivee = 0;
+        quilmet::reseau::Decoupeur decoupeur;
+        std::string aEnvoyer;
         juce::String id, piste, logiciel, plugin;
         juce::var parametres;
         bool annonce = false;
@@ -37,9 +53,13 @@ private:
 
     void accepter();
     bool lire (Client&);
+    bool ecrire (Client&);
     bool traiter (Client&, const std::string& charge);
+    void comparer (const Client&, const juce::var& nouveaux);
     void fermer (int prise);
-    void envoyer (const Client&, const juce::var& message);
+    void envoyer (Client&, const juce::var& message);
+    void congedierLesMuets();
+    int prochainDelai() const;
 
     bool commande (const juce::String& ligne);
     bool commandeJson (const juce::var& c);
@@ -56,6 +76,8 @@ private:
     const bool json;
     int ecoute = -1;
     int portEcoute = 0;
+    juce::uint32 reprendreAccepter = 0; // after a failed accept, when to try again
+    bool accepterEnPause = false;
     std::map<int, std::unique_ptr<Client>> clients;
     std::string ligneEnCours;
 };

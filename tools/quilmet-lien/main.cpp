@@ -5,6 +5,7 @@
 #include "link/Membre.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 
 int main (int argc, char** argv)
@@ -43,6 +44,12 @@ int main (int argc, char** argv)
     }
 
     std::signal (SIGPIPE, SIG_IGN);
+
+    // The plug-in reads the variable by the same rule: both fall back alike.
+    if (const char* essai = std::getenv ("QUILMET_PORT_ESSAI");
+        essai != nullptr && *essai != 0 && std::strtol (essai, nullptr, 10) != quilmet::reseau::premierPort())
+        std::cerr << juce::String::fromUTF8 ("quilmet-lien : QUILMET_PORT_ESSAI hors de 1025 à 65530, port ")
+                  << quilmet::reseau::premierPort() << '\n';
 
     try
     {

@@ -1,0 +1,96 @@
+#include "Arrivees.h"
+
+namespace quilmet::reseau
+{
+namespace
+{
+    /** Long enough for hundreds of settings, short against a 33 ms repaint. */
+    constexpr double TRANCHE_MS = 4.0;
+
+    bool estReglage (const juce::var& m) { return m["type"].toString() == "regler"; }
+}
+
+Arrivees::Arrivees (std::function<void (const juce::var&)> d) : distribution (std::move (d)) {}
+
+bool Arrivees::deposer (juce::var message)
+{
+    std::unique_lock<std::mutex> garde (verrou);
+
+    if (estReglage (message))
+    {
+        const auto parametre = message["parametre"].toString();
+
+        for (auto& attente : file)
+        {
+            if (estReglage (attente) && attente["parametre"].toString() == parametre)
+            {
+                attente = std::move (message);
+                return ! fermee;
+            }
+        }
+    }
+
+    place.wait (garde, [this] { return fermee || file.size() < CAPACITE; });
+
+    if (fermee)
+        return false;
+
+    file.push_back (std::move (message));
+
+    if (! postee)
+    {
+        postee = true;
+        poster();
+    }
+
+    return true;
+}
+
+void Arrivees::fermer()
+{
+    const std::lock_guard<std::mutex> appel (enCours);
+    const std::lock_guard<std::mutex> garde (verrou);
+    fermee = true;
+    file.clear();
+    place.notify_all();
+}
+
+void Arrivees::poster()
+{
+    if (! juce::MessageManager::callAsync ([soi = shared_from_this()] { soi->distribuer(); }))
+        postee = false;
+}
+
+void Arrivees::distribuer()
+{
+    const std::lock_guard<std::mutex> appel (enCours);
+    const auto fin = juce::Time::getMillisecondCounterHiRes() + TRANCHE_MS;
+
+    for (;;)
+    {
+        juce::var message;
+
+        {
+            const std::lock_guard<std::mutex> garde (verrou);
+
+            if (fermee || file.empty())
+            {
+                postee = false;
+                return;
+            }
+
+            if (juce::Time::getMillisecondCounterHiRes() > fin)
+            {
+                poster(); // the rest after whatever else waits on the message thread
+                return;
+            }
+
+            message = std::move (file.front());
+            file.pop_front();
+            place.notify_all();
+        }
+
+        distribution (message);
+    }
+}
+}
