@@ -447,17 +447,20 @@ TEST (Lien, ServeursHostiles)
           {
               // Half for one parameter (the last value must win), half for
               // names nobody has (which cannot be merged and fill the queue).
-              std::thread flot ([&s]
+              std::atomic<bool> envoye { false };
+              std::thread flot ([&s, &envoye]
               {
                   std::string octets;
                   for (int i = 0; i < 100000; ++i)
                       octets += i % 2 == 0 ? reglage ("mono1", i % 100) : reglage ("inconnu" + std::to_string (i), 0);
                   octets += reglage ("mono1", 77);
                   s.envoyerBrut (octets);
+                  envoye = true;
               });
 
+              // The message thread runs on while the member reads the flood.
               Pouls pouls;
-              jusquA ([] { return false; }, 1500);
+              EXPECT_TRUE (jusquA ([&] { return envoye.load(); }, 120000));
               flot.join();
               EXPECT_LT (pouls.ecartMax, 100.0);
           }, false },
@@ -509,7 +512,7 @@ TEST (Lien, ServeursHostiles)
 
         EXPECT_LT (memoireResidente() - memoire, 64.0);
 
-        if (juce::String (c.nom).startsWith ("cent"))
+        if (&c == &cas[5]) // the flood's last setting of mono1 wins
             EXPECT_TRUE (jusquA ([&] { return valeur (*p, "mono1") == 77.0f; }));
 
         serveur.envoyer (R"({"type": "regler", "parametre": "mono2", "brut": )" + std::to_string (++brut) + "}");
@@ -791,12 +794,22 @@ TEST (Lien, ClientsHostilesDeQuilmetLien)
         OrvanelProcessor a;
         ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "arrivee") == 1; }));
 
+        // The flood below leaves thousands of lines: these checks look at the raw text.
+        const auto occurrences = [&] (const juce::String& motif)
+        {
+            const auto texte = serveur.sortie.loadFileAsString();
+            int n = 0;
+            for (int i = texte.indexOf (motif); i >= 0; i = texte.indexOf (i + 1, motif))
+                ++n;
+            return n;
+        };
+
         int reponses = 0;
         const auto repond = [&]
         {
             serveur.commande (R"({"commande": "liste"})");
             ++reponses;
-            return serveur.attendre ([&] (const auto& l) { return compter (l, "reponse", "liste") == (size_t) reponses; }, 10000);
+            return jusquA ([&] { return occurrences (R"("reponse": "liste")") == reponses; }, 10000);
         };
 
         // Frames that end the connection on their header, or on their depth.
@@ -833,6 +846,7 @@ TEST (Lien, ClientsHostilesDeQuilmetLien)
         // A client that floods and never reads what it is answered: the
         // others go on, and it is dropped once its unread answers pile up.
         {
+            const auto lignesAvant = serveur.lignes().size();
             std::atomic<bool> coupe { false };
             std::thread flot ([&]
             {
@@ -862,6 +876,9 @@ TEST (Lien, ClientsHostilesDeQuilmetLien)
             EXPECT_TRUE (repond());
             flot.join();
             EXPECT_TRUE (coupe.load());
+
+            // Dropped after a bounded pile of answers (each "bonjour" shows as an arrival).
+            EXPECT_LT (serveur.lignes().size() - lignesAvant, 40000u);
         }
 
         // Connections that never say "bonjour": past the cap the oldest make
@@ -872,7 +889,7 @@ TEST (Lien, ClientsHostilesDeQuilmetLien)
                 muettes.push_back (connecter (premierPort()));
 
             OrvanelProcessor b;
-            EXPECT_TRUE (serveur.attendre ([&] (const auto& l) { return compter (l, "id", b.membre.id.toRawUTF8()) >= 1; }, 6000));
+            EXPECT_TRUE (jusquA ([&] { return occurrences (b.membre.id) >= 1; }, 6000));
             EXPECT_TRUE (repond());
 
             int fermees = 0;

@@ -212,6 +212,7 @@ void Serveur::accepter()
         }
 
         ::fcntl (prise, F_SETFL, O_NONBLOCK);
+        ::setsockopt (prise, SOL_SOCKET, SO_SNDBUF, &TAMPON_ENVOI, sizeof (TAMPON_ENVOI));
         auto client = std::make_unique<Client>();
         client->prise = prise;
         client->arrivee = maintenant();

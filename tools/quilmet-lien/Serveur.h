@@ -33,8 +33,11 @@ public:
     /** Connections at once; past it, the oldest that has not said "bonjour" makes room. */
     static constexpr size_t CLIENTS_MAX = 256;
 
-    /** Bytes waiting for a client that does not read, before it is dropped. */
-    static constexpr size_t EN_ATTENTE_MAX = 1u << 20;
+    /** Bytes waiting for a client that does not read, before it is dropped
+        (on top of the socket's own buffer, TAMPON_ENVOI). The server sends
+        little: a "bienvenue" per "bonjour" and the operator's settings. */
+    static constexpr size_t EN_ATTENTE_MAX = 256u << 10;
+    static constexpr int TAMPON_ENVOI = 64 << 10;
 
     /** How long a connection may stay without its "bonjour". */
     static constexpr juce::uint32 DELAI_BONJOUR_MS = 10000;
