@@ -12,6 +12,18 @@
 
 #include <gtest/gtest.h>
 
+#if defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+  #define ORVANEL_SOUS_SANITIZER 1
+ #endif
+#endif
+
+#ifdef ORVANEL_SOUS_SANITIZER
+ #include <sanitizer/allocator_interface.h>
+#else
+ #include <malloc.h>
+#endif
+
 #include <arpa/inet.h>
 #include <csignal>
 #include <poll.h>
@@ -122,8 +134,10 @@ TEST (Lien, TexteExactDesMessages)
     const auto lu = juce::JSON::parse (texteJson (quilmet::reseau::listeParametres (p)));
     EXPECT_EQ (texteDe (lu, "mono1"), "5 %");
     for (int i = 0; i < lu.size(); ++i)
+    {
         if (lu[i]["id"] == "mono1")
             EXPECT_DOUBLE_EQ ((double) lu[i]["brut"], 5.0);
+    }
 }
 
 TEST (Lien, BonjourPuisUnMessageParChangement)
@@ -379,13 +393,16 @@ TEST (Lien, MauvaisMagiqueEntraineUneReconnexion)
 
 namespace
 {
-    /** Resident memory of this process, in MiB. */
-    double memoireResidente()
+    /** Heap in use by this process, in MiB: what the program holds, not
+        what a sanitizer keeps in quarantine or the allocator keeps cached. */
+    double memoireVivante()
     {
-        for (const auto& ligne : juce::StringArray::fromLines (juce::File ("/proc/self/status").loadFileAsString()))
-            if (ligne.startsWith ("VmRSS:"))
-                return ligne.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue() / 1024.0;
-        return 0.0;
+       #ifdef ORVANEL_SOUS_SANITIZER
+        return (double) __sanitizer_get_current_allocated_bytes() / (1 << 20);
+       #else
+        const auto m = mallinfo2();
+        return (double) (m.uordblks + m.hblkhd) / (1 << 20);
+       #endif
     }
 
     /** The editor's 33 ms tick, with the longest gap between two of its calls. */
@@ -494,7 +511,7 @@ TEST (Lien, ServeursHostiles)
         ServeurEssai serveur (premierPort());
         auto p = std::make_unique<OrvanelProcessor>();
         ASSERT_TRUE (auMoins (serveur, "bonjour", 1));
-        const auto memoire = memoireResidente();
+        const auto memoire = memoireVivante();
 
         c.agir (serveur, *p);
 
@@ -510,10 +527,12 @@ TEST (Lien, ServeursHostiles)
             EXPECT_EQ (serveur.messages ("bonjour").size(), 1u);
         }
 
-        EXPECT_LT (memoireResidente() - memoire, 64.0);
+        EXPECT_LT (memoireVivante() - memoire, 64.0);
 
         if (&c == &cas[5]) // the flood's last setting of mono1 wins
+        {
             EXPECT_TRUE (jusquA ([&] { return valeur (*p, "mono1") == 77.0f; }));
+        }
 
         serveur.envoyer (R"({"type": "regler", "parametre": "mono2", "brut": )" + std::to_string (++brut) + "}");
         EXPECT_TRUE (jusquA ([&] { return valeur (*p, "mono2") == (float) brut; }));
