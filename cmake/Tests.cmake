@@ -41,6 +41,7 @@ endif()
 
 add_executable (orvanel_tests
     tests/support/CompteurAllocations.cpp
+    tests/support/Ecran.cpp
     tests/support/Editeur.cpp
     tests/support/Processus.cpp
     tests/ApparenceTest.cpp
@@ -55,6 +56,7 @@ add_executable (orvanel_tests
     tests/MoteurTest.cpp
     tests/ParametresTest.cpp
     tests/ProcesseurTest.cpp
+    tests/RepeintTest.cpp
     tests/EtatTest.cpp
     tests/NonFiniTest.cpp)
 orvanel_programme_de_tests (orvanel_tests 52310)

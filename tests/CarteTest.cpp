@@ -166,10 +166,24 @@ TEST (Carte, LimitesDansLeDesordreMontreesTriees)
     EXPECT_FLOAT_EQ (l[0], 400.0f);
     EXPECT_FLOAT_EQ (l[1], 1500.0f);
 
-    // Index 0, the lowest shown limit, still drives coupe1.
+    // The handle under the mouse follows it: the lowest shown limit is
+    // coupe2's, so the drag writes coupe2, in one complete gesture.
+    const int avant = banc.gestes.debuts;
     banc.glisser (0, (int) std::lround (banc.carte.positionDe (300.0f)));
-    EXPECT_NEAR (banc.valeur ("coupe1"), 300.0f, 5.0f);
-    EXPECT_FLOAT_EQ (banc.valeur ("coupe2"), 400.0f);
+    EXPECT_NEAR (banc.valeur ("coupe2"), 300.0f, 5.0f);
+    EXPECT_FLOAT_EQ (banc.valeur ("coupe1"), 1500.0f);
+    EXPECT_NEAR (banc.carte.limitesAffichees()[0], 300.0f, 5.0f);
+    EXPECT_EQ (banc.gestes.debuts, avant + 1);
+    EXPECT_EQ (banc.gestes.fins, avant + 1);
+
+    // The middle one is coupe1's; a double-click puts it back at the
+    // middle limit's place.
+    banc.glisser (1, (int) std::lround (banc.carte.positionDe (1000.0f)));
+    EXPECT_NEAR (banc.valeur ("coupe1"), 1000.0f, 15.0f);
+    EXPECT_NEAR (banc.valeur ("coupe2"), 300.0f, 5.0f);
+    banc.carte.mouseDoubleClick (essais::souris (banc.carte, banc.surLimite (1), 2));
+    EXPECT_FLOAT_EQ (banc.valeur ("coupe1"), 800.0f);
+    EXPECT_EQ (banc.carte.parametreDe (0), 1);
 }
 
 TEST (Carte, DoubleClicRemetLaLimiteEnUnGeste)
@@ -238,4 +252,89 @@ TEST (Carte, RubansEtTraitsPeints)
     const auto ruban = essais::pixel (image, centre (0) + 15, 80);
     EXPECT_LT (trait.getBrightness(), ruban.getBrightness() - 0.1f);
     EXPECT_GT (essais::pixel (image, centre (2), 80).getBrightness(), trait.getBrightness() + 0.1f);
+}
+
+TEST (Carte, EtiquettesSansChevauchement)
+{
+    // At the closest the limits may be (1.5 apart), anywhere on the axis, at
+    // the smallest and the default window: the tags' backdrops never cover
+    // each other and stay inside the map; with room, each sits centred on
+    // its limit as before.
+    for (const auto& [w, h] : { std::pair { 760, 500 }, { 900, 560 } })
+    {
+        OrvanelProcessor p;
+        std::unique_ptr<OrvanelEditor> editeur (dynamic_cast<OrvanelEditor*> (p.createEditor()));
+        editeur->setSize (w, h);
+        auto& carte = *editeur->carte;
+
+        for (const float bas : { 30.0f, 400.0f, 1000.0f, 16000.0f / 2.25f })
+        {
+            SCOPED_TRACE (juce::String (w) + "x" + juce::String (h) + " depuis " + juce::String (bas));
+            carte.limites[0] = bas;
+            carte.limites[1] = bas * 1.5f;
+            carte.limites[2] = bas * 2.25f;
+            const auto cadres = carte.cadresEtiquettes();
+
+            for (size_t i = 0; i < 3; ++i)
+            {
+                EXPECT_GE (cadres[i].getX(), 0.0f);
+                EXPECT_LE (cadres[i].getRight(), (float) carte.getWidth());
+
+                if (i > 0)
+                {
+                    EXPECT_LE (cadres[i - 1].getRight(), cadres[i].getX());
+                }
+            }
+        }
+
+        carte.limites[0] = 120.0f;
+        carte.limites[1] = 800.0f;
+        carte.limites[2] = 5000.0f;
+        const auto cadres = carte.cadresEtiquettes();
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ (cadres[i].getCentreX(), carte.positionDe (carte.limites[i]));
+    }
+}
+
+TEST (Carte, DegradeCentreSurChaqueRuban)
+{
+    // Each ribbon's glow is darkest at its own middle (its strongest colour
+    // over the light card), not at the map's left edge. No incoming-stereo
+    // marks across it.
+    Banc banc;
+    for (auto& niveau : banc.p.moteur.niveaux)
+        niveau = -100.0f;
+    const auto image = essais::rendu (banc.carte);
+    const auto l = banc.carte.limitesAffichees();
+    const float hp = 305.0f - 20.0f - 14.0f, yMilieu = 10.0f + hp / 2.0f, u = (hp / 2.0f - 4.0f) / 2.0f;
+    const int y = juce::roundToInt (yMilieu - u / 2.0f);
+
+    std::vector<int> grille;
+    for (const float f : { 100.0f, 1000.0f, 10000.0f })
+        grille.push_back (juce::roundToInt (banc.carte.positionDe (f)));
+
+    for (int k = 0; k < 4; ++k)
+    {
+        SCOPED_TRACE (k);
+        const float xG = k == 0 ? 10.0f : banc.carte.positionDe (l[(size_t) k - 1]);
+        const float xD = k == 3 ? 10.0f + 617.0f : banc.carte.positionDe (l[(size_t) k]);
+        std::vector<std::pair<int, float>> profil;
+
+        for (int x = (int) xG + 6; x < (int) xD - 6; ++x)
+            if (std::none_of (grille.begin(), grille.end(), [x] (int g) { return std::abs (x - g) <= 1; }))
+                profil.push_back ({ x, essais::pixel (image, x, y).getBrightness() });
+
+        // A glow there is (not one flat fill), and its darkness is centred on the ribbon.
+        const auto [bMin, bMax] = std::minmax_element (profil.begin(), profil.end(), [] (auto& a, auto& b) { return a.second < b.second; });
+        ASSERT_GT (bMax->second - bMin->second, 0.004f);
+
+        double poids = 0.0, somme = 0.0;
+        for (const auto& [x, b] : profil)
+        {
+            poids += bMax->second - b;
+            somme += (bMax->second - b) * x;
+        }
+
+        EXPECT_NEAR (somme / poids, (xG + xD) / 2.0f, 2.0f);
+    }
 }

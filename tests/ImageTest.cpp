@@ -28,9 +28,11 @@ namespace
             m.dernierPoint.store (100, std::memory_order_release);
         }
 
-        /** The points of the cloud: pixels where the lime accent shows on the card. */
+        /** The points of the cloud after a tick of the window: pixels where
+            the lime accent shows on the card. */
         std::vector<juce::Point<int>> nuage()
         {
+            image.suivre();
             const auto rendu = essais::rendu (image);
             std::vector<juce::Point<int>> points;
             for (int y = 76; y < 76 + 217; ++y)
@@ -134,23 +136,23 @@ TEST (ImageStereo, SuiveurDeCrete)
     EXPECT_EQ (banc.image.crete, 0.1f);
 
     banc.anneau ([] (int i) { const float v = i % 2 ? 1.0f : -1.0f; return std::pair { v, v }; });
-    essais::rendu (banc.image);
+    banc.image.suivre();
     EXPECT_EQ (banc.image.crete, 1.0f);  // at once
 
-    // 20 dB quieter: the plot is full again after about 28 paints.
+    // 20 dB quieter: the plot is full again after about 28 ticks.
     banc.anneau ([] (int i) { const float v = i % 2 ? 0.1f : -0.1f; return std::pair { v, v }; });
-    int peintures = 0;
-    while (banc.image.crete > 0.1f && peintures < 100)
+    int tics = 0;
+    while (banc.image.crete > 0.1f && tics < 100)
     {
-        essais::rendu (banc.image);
-        ++peintures;
+        banc.image.suivre();
+        ++tics;
     }
-    EXPECT_EQ (peintures, 28);
+    EXPECT_EQ (tics, 28);
 
     // Silence: down towards the floor, never below it.
     banc.anneau ([] (int) { return std::pair { 0.0f, 0.0f }; });
     for (int i = 0; i < 200; ++i)
-        essais::rendu (banc.image);
+        banc.image.suivre();
     EXPECT_FLOAT_EQ (banc.image.crete, 0.0001f);
 }
 

@@ -1,6 +1,7 @@
 #include "Carte.h"
 #include "processor/OrvanelProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -17,6 +18,12 @@ namespace
     }
 
     juce::Colour alpha (juce::Colour c, juce::uint8 a) { return c.withAlpha (a); }
+
+    /** The left and right ends of band k on the plot. */
+    std::pair<float, float> bordsBande (const std::array<float, 3>& xLimites, float gauche, float droite, int k)
+    {
+        return { k == 0 ? gauche : xLimites[(size_t) k - 1], k == 3 ? droite : xLimites[(size_t) k] };
+    }
 }
 
 //==============================================================================
@@ -135,9 +142,10 @@ void OrvanelEditor::Carte::mouseExit (const juce::MouseEvent&)
 void OrvanelEditor::Carte::mouseDown (const juce::MouseEvent& e)
 {
     saisie = sous (e.getPosition());
+    parametreSaisi = saisie >= 0 ? parametreDe (saisie) : -1;
 
-    if (saisie >= 0)
-        attaches[(size_t) saisie].beginGesture();
+    if (parametreSaisi >= 0)
+        attaches[(size_t) parametreSaisi].beginGesture();
 }
 
 void OrvanelEditor::Carte::mouseDrag (const juce::MouseEvent& e)
@@ -146,7 +154,7 @@ void OrvanelEditor::Carte::mouseDrag (const juce::MouseEvent& e)
         return;
 
     const auto l = limitesAffichees();
-    const auto plage = processeur.parametres.getParameterRange (orvanel::parametres::idCoupe (saisie));
+    const auto plage = processeur.parametres.getParameterRange (orvanel::parametres::idCoupe (parametreSaisi));
     float bas = plage.start, haut = plage.end;
 
     // Never past a neighbour: 1.5 apart, within the parameter's own range.
@@ -157,15 +165,15 @@ void OrvanelEditor::Carte::mouseDrag (const juce::MouseEvent& e)
     haut = juce::jmax (haut, bas);
 
     const float f = geometrie().frequence (e.getPosition().x);
-    attaches[(size_t) saisie].setValueAsPartOfGesture (f < bas ? bas : juce::jmin (f, haut));
+    attaches[(size_t) parametreSaisi].setValueAsPartOfGesture (f < bas ? bas : juce::jmin (f, haut));
 }
 
 void OrvanelEditor::Carte::mouseUp (const juce::MouseEvent&)
 {
-    if (saisie >= 0)
-        attaches[(size_t) saisie].endGesture();
+    if (parametreSaisi >= 0)
+        attaches[(size_t) parametreSaisi].endGesture();
 
-    saisie = -1;
+    saisie = parametreSaisi = -1;
     repaint();
 }
 
@@ -174,7 +182,118 @@ void OrvanelEditor::Carte::mouseDoubleClick (const juce::MouseEvent& e)
     const int i = sous (e.getPosition());
 
     if (i >= 0)
-        attaches[(size_t) i].setValueAsCompleteGesture (orvanel::autostereo::COUPES[i]);
+        attaches[(size_t) parametreDe (i)].setValueAsCompleteGesture (orvanel::autostereo::COUPES[i]);
+}
+
+int OrvanelEditor::Carte::parametreDe (int i) const noexcept
+{
+    // Sorted as the engine sorts them; equal values keep the parameters' order.
+    std::array<int, 3> ordre { 0, 1, 2 };
+    std::stable_sort (ordre.begin(), ordre.end(), [this] (int a, int b) { return limites[a] < limites[b]; });
+    return ordre[(size_t) juce::jlimit (0, 2, i)];
+}
+
+//==============================================================================
+bool OrvanelEditor::Carte::Apercu::operator== (const Apercu& a) const noexcept
+{
+    return limites == a.limites && facteurs == a.facteurs && marques == a.marques && saisie == a.saisie && survol == a.survol;
+}
+
+OrvanelEditor::Carte::Apercu OrvanelEditor::Carte::apercu() const noexcept
+{
+    const auto geo = geometrie();
+    const auto reglages = processeur.lireReglages();
+    Apercu a;
+    a.limites = limitesAffichees();
+    a.saisie = saisie;
+    a.survol = survol;
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        a.facteurs[k] = orvanel::Moteur::gainCote (reglages.elargir[k], reglages.mono[k]);
+
+        // How wide the incoming signal of the band is, when it has one.
+        if (processeur.moteur.niveaux[k].load (std::memory_order_relaxed) > -70.0f)
+        {
+            const float d = juce::jmin (processeur.moteur.largeurs[k].load (std::memory_order_relaxed) * geo.unite, 2.0f * geo.unite);
+            a.marques[k] = { juce::roundToInt (geo.yMilieu - d), juce::roundToInt (geo.yMilieu + d) };
+        }
+    }
+
+    return a;
+}
+
+void OrvanelEditor::Carte::suivre()
+{
+    const auto a = apercu();
+
+    if (a == affiche)
+        return;
+
+    // What moves by itself (the incoming-stereo marks, with the music) gets
+    // a few rows; a change of setting or of a limit (a gesture) the whole map.
+    if (a.limites != affiche.limites || a.facteurs != affiche.facteurs || a.saisie != affiche.saisie || a.survol != affiche.survol)
+    {
+        repaint();
+    }
+    else
+    {
+        for (size_t k = 0; k < 4; ++k)
+        {
+            if (a.marques[k] != affiche.marques[k])
+            {
+                repeindreMarques (affiche.marques[k]);
+                repeindreMarques (a.marques[k]);
+            }
+        }
+    }
+
+    affiche = a;
+}
+
+void OrvanelEditor::Carte::repeindreMarques (const std::array<int, 2>& lignes)
+{
+    // Whole rows, in blocks of four aligned rows: the renderer covers the
+    // antialiased edge of a rectangle a shade differently when a clip ends
+    // just after it, or is one row high, than a full paint does. Strips that
+    // stop at the map's sides and merge only into multiples of four rows
+    // give it neither case.
+    constexpr int bloc = 4;
+
+    if (lignes[0] != 0 || lignes[1] != 0)
+    {
+        for (const int y : lignes)
+        {
+            const int haut = (y - 1) / bloc * bloc, bas = (y + 2 + bloc - 1) / bloc * bloc;
+            repaint (0, haut, getWidth(), bas - haut);
+        }
+    }
+}
+
+std::array<juce::Rectangle<float>, 3> OrvanelEditor::Carte::cadresEtiquettes() const
+{
+    const auto geo = geometrie();
+    const auto l = limitesAffichees();
+    const auto etiquette = chasse (10.5f, true);
+    const float gauche = 10.0f, droite = 10.0f + geo.wp, ecart = 2.0f;
+    std::array<juce::Rectangle<float>, 3> cadres;
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const float largeur = etiquette.getStringWidthFloat (OrvanelProcessor::texteHz (l[i])) + 10.0f;
+        cadres[i] = { geo.x (l[i]) - largeur / 2.0f, geo.hp - 24.0f, largeur, 16.0f };
+    }
+
+    // Pushed right past the plot's left edge and the tag before, then left
+    // inside its right edge and before the tag after: centred on their
+    // limits wherever there is room.
+    for (size_t i = 0; i < 3; ++i)
+        cadres[i].setX (juce::jmax (cadres[i].getX(), i == 0 ? gauche : cadres[i - 1].getRight() + ecart));
+
+    for (size_t i = 3; i-- > 0;)
+        cadres[i].setX (juce::jmin (cadres[i].getRight(), i == 2 ? droite : cadres[i + 1].getX() - ecart) - cadres[i].getWidth());
+
+    return cadres;
 }
 
 //==============================================================================
@@ -223,14 +342,14 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
         g.drawDashedLine ({ 10.0f, y, 10.0f + wp, y }, tirets, 2, 1.0f);
 
     // Bands.
-    const auto l = limitesAffichees();
-    const auto reglages = processeur.lireReglages();
+    const auto a = apercu();
+    const auto& l = a.limites;
+    const std::array<float, 3> xLimites { geo.x (l[0]), geo.x (l[1]), geo.x (l[2]) };
 
     for (int k = 0; k < 4; ++k)
     {
-        const float xG = k == 0 ? 10.0f : geo.x (l[(size_t) k - 1]);
-        const float xD = k == 3 ? 10.0f + wp : geo.x (l[(size_t) k]);
-        const float f = orvanel::Moteur::gainCote (reglages.elargir[k], reglages.mono[k]);
+        const auto [xG, xD] = bordsBande (xLimites, 10.0f, 10.0f + wp, k);
+        const float f = a.facteurs[(size_t) k];
         const float demi = juce::jmax (1.5f, f * u);
         const bool touchee = std::abs (f - 1.0f) > 0.005f;
 
@@ -254,17 +373,17 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
             c2 = alpha (p.accentVert, 0x2e);
         }
 
-        g.setGradientFill (juce::ColourGradient (c1, 0.0f, yMilieu, c2, rayon, yMilieu, true));
+        // A radial glow from the ribbon's own middle.
+        const float xc = (xG + xD) / 2.0f;
+        g.setGradientFill (juce::ColourGradient (c1, xc, yMilieu, c2, xc + rayon, yMilieu, true));
         g.fillRoundedRectangle ({ xG + 3.0f, yMilieu - demi, xD - xG - 6.0f, 2.0f * demi }, juce::jmin (demi, 6.0f));
 
         // How wide the incoming signal of the band is.
-        if (processeur.moteur.niveaux[(size_t) k].load (std::memory_order_relaxed) > -70.0f)
+        if (const auto& marques = a.marques[(size_t) k]; marques[0] != 0 || marques[1] != 0)
         {
-            const float xc = (xG + xD) / 2.0f;
-            const float d = juce::jmin (processeur.moteur.largeurs[(size_t) k].load (std::memory_order_relaxed) * u, 2.0f * u);
             g.setColour (alpha (p.texte, 0x8c));
-            g.fillRect (juce::Rectangle<float> (xc - 10.0f, (float) juce::roundToInt (yMilieu - d), 20.0f, 1.0f));
-            g.fillRect (juce::Rectangle<float> (xc - 10.0f, (float) juce::roundToInt (yMilieu + d), 20.0f, 1.0f));
+            for (const int y : marques)
+                g.fillRect (juce::Rectangle<float> (xc - 10.0f, (float) y, 20.0f, 1.0f));
         }
 
         if (xD - xG - 12.0f > 44.0f)
@@ -283,19 +402,19 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
 
     // Limits, over the bands.
     const auto etiquette = chasse (10.5f, true);
+    const auto cadres = cadresEtiquettes();
 
     for (int i = 0; i < 3; ++i)
     {
-        const float x = geo.x (l[(size_t) i]);
-        const bool vive = i == saisie || i == survol;
+        const float x = xLimites[(size_t) i];
+        const bool vive = i == a.saisie || i == a.survol;
 
         g.setColour (vive ? p.accentCitron : alpha (p.texte, 0xd9));
         g.fillRect (juce::Rectangle<float> (x - 1.0f, 10.0f, 2.0f, hp));
         g.fillRoundedRectangle ({ x - 4.0f, yMilieu - 10.0f, 8.0f, 20.0f }, 3.0f);
 
         const auto texte = OrvanelProcessor::texteHz (l[(size_t) i]);
-        const float largeur = etiquette.getStringWidthFloat (texte) + 10.0f;
-        const juce::Rectangle<float> cadre (x - largeur / 2.0f, hp - 24.0f, largeur, 16.0f);
+        const auto& cadre = cadres[(size_t) i];
 
         g.setColour (alpha (p.fond, 0xd9));
         g.fillRoundedRectangle (cadre, 4.0f);

@@ -33,6 +33,33 @@ public:
     /** Text of a band's width factor: "intacte", "mono pur", "plus large ×1,5"... */
     static juce::String texteEtat (float facteur);
 
+    /** The frames of the three frequency tags, at the bottom of the plot: each
+        centred on its limit, pushed apart where they would touch, and kept
+        inside the card. */
+    std::array<juce::Rectangle<float>, 3> cadresEtiquettes() const;
+
+    /** The parameter (0 to 2) that gives the shown limit `i`: the limits are
+        shown sorted, whatever order the parameters hold. */
+    int parametreDe (int i) const noexcept;
+
+    /** Everything the map draws that can change while the window is open,
+        as paint uses it (positions of the marks already rounded to pixels). */
+    struct Apercu
+    {
+        std::array<float, 3> limites {};
+        std::array<float, 4> facteurs {};
+        std::array<std::array<int, 2>, 4> marques {}; // rows of the incoming-stereo marks; both 0 when hidden
+        int saisie = -1, survol = -1;
+
+        bool operator== (const Apercu&) const noexcept;
+        bool operator!= (const Apercu& autre) const noexcept { return ! (*this == autre); }
+    };
+
+    Apercu apercu() const noexcept;
+
+    /** At each tick of the window: repaints the parts whose picture changed since the last call. */
+    void suivre();
+
     OrvanelProcessor& processeur;
     std::array<juce::ParameterAttachment, 3> attaches;
     float limites[3] { 120.0f, 800.0f, 5000.0f };
@@ -40,6 +67,11 @@ public:
     int survol = -1;
 
 private:
+    void repeindreMarques (const std::array<int, 2>& lignes);
+
+    Apercu affiche;
+    int parametreSaisi = -1;
+
     struct Geometrie;
     Geometrie geometrie() const noexcept;
 

@@ -38,6 +38,62 @@ juce::String OrvanelEditor::Image::texteCorrelation (float c)
 }
 
 //==============================================================================
+namespace
+{
+    constexpr int POINTS_DESSINES = 1024;
+}
+
+float OrvanelEditor::Image::picDuNuage (int dernier) const noexcept
+{
+    constexpr int masque = orvanel::Moteur::TAILLE_POINTS - 1;
+    const auto& moteur = processeur.moteur;
+    float pic = 0.0f;
+
+    for (int i = 0; i < POINTS_DESSINES; ++i)
+        pic = juce::jmax (pic, std::abs (moteur.pointsGauche[(size_t) ((dernier - i) & masque)].load (std::memory_order_relaxed)),
+                          std::abs (moteur.pointsDroite[(size_t) ((dernier - i) & masque)].load (std::memory_order_relaxed)));
+
+    return pic;
+}
+
+OrvanelEditor::Image::Mesure OrvanelEditor::Image::mesureActuelle() const
+{
+    const float c = processeur.moteur.correlation.load (std::memory_order_relaxed);
+    return { texteCorrelation (c), (1.0f + c) / 2.0f * (float) getWidth(), juger (c).texte };
+}
+
+void OrvanelEditor::Image::suivre()
+{
+    // Acquire: the pairs up to this index were written before it was published.
+    const int dernier = processeur.moteur.dernierPoint.load (std::memory_order_acquire);
+    const float pic = picDuNuage (dernier);
+    const float suivie = juce::jmax (0.92f * crete, pic, 0.0001f);
+
+    // Silence shows as one dot at the centre whatever the scale: new silent
+    // points, or the follower sinking over them, change no pixel.
+    const bool muet = pic == 0.0f;
+    const bool change = (dernier != dernierVu || suivie != crete) && ! (muet && nuageMuet);
+
+    dernierVu = dernier;
+    crete = suivie;
+
+    if (change)
+    {
+        nuageMuet = muet;
+        // The card's rows, across the whole width (see Carte::repeindreMarques).
+        const Geometrie geo (getLocalBounds());
+        const int haut = (int) std::floor (geo.y0);
+        repaint (0, haut, getWidth(), (int) std::ceil (geo.y0 + geo.cote) - haut);
+    }
+
+    if (auto mesure = mesureActuelle(); ! (mesure == mesureAffichee))
+    {
+        mesureAffichee = std::move (mesure);
+        const int m = Geometrie (getLocalBounds()).hauteurMesure;
+        repaint (0, getHeight() - m, getWidth(), m);
+    }
+}
+
 void OrvanelEditor::Image::paint (juce::Graphics& g)
 {
     const Geometrie geo (getLocalBounds());
@@ -71,7 +127,6 @@ void OrvanelEditor::Image::paint (juce::Graphics& g)
 
 void OrvanelEditor::Image::dessinerNuage (juce::Graphics& g, const Palette& p, const Geometrie& geo)
 {
-    constexpr int N = 1024;
     constexpr int masque = orvanel::Moteur::TAILLE_POINTS - 1;
     const auto& moteur = processeur.moteur;
 
@@ -80,18 +135,15 @@ void OrvanelEditor::Image::dessinerNuage (juce::Graphics& g, const Palette& p, c
     const auto gauche = [&] (int i) { return moteur.pointsGauche[(size_t) ((dernier - i) & masque)].load (std::memory_order_relaxed); };
     const auto droite = [&] (int i) { return moteur.pointsDroite[(size_t) ((dernier - i) & masque)].load (std::memory_order_relaxed); };
 
-    float pic = 0.0001f;
-    for (int i = 0; i < N; ++i)
-        pic = juce::jmax (pic, std::abs (gauche (i)), std::abs (droite (i)));
-
-    crete = juce::jmax (0.92f * crete, pic);
+    // Scaled by the peak follower, which the window's tick moves (`suivre`):
+    // painting changes nothing, so any part may be painted again alone.
     const float k = 0.92f * geo.demi / (1.4142f * crete);
 
     // One fill per square: the renderer's rectangle path beats building one
     // shape from all of them (see the benchmark).
     g.setColour (p.accentCitron.withAlpha ((juce::uint8) 0x8c));
 
-    for (int i = 0; i < N; ++i)
+    for (int i = 0; i < POINTS_DESSINES; ++i)
     {
         const float l = gauche (i), r = droite (i);
         const float px = geo.cx + 0.7071f * k * (r - l);

@@ -33,10 +33,31 @@ public:
     /** "+0,85", "-0,40", "+1,00". */
     static juce::String texteCorrelation (float correlation);
 
+    /** At each tick of the window: follows the output's peak, and repaints
+        the cloud when new points arrived or the follower moved, the meter
+        when its value, bar or verdict changed. */
+    void suivre();
+
     OrvanelProcessor& processeur;
     float crete = 0.1f;
 
 private:
+    struct Mesure
+    {
+        juce::String valeur;
+        float position = 0.0f;
+        const char* verdict = nullptr;
+
+        bool operator== (const Mesure& m) const noexcept { return valeur == m.valeur && position == m.position && verdict == m.verdict; }
+    };
+
+    Mesure mesureActuelle() const;
+    float picDuNuage (int dernier) const noexcept;
+
+    int dernierVu = -1;
+    bool nuageMuet = false;
+    Mesure mesureAffichee;
+
     void dessinerNuage (juce::Graphics&, const Palette&, const Geometrie&);
     void dessinerMesure (juce::Graphics&, const Palette&, int hauteurMesure);
 

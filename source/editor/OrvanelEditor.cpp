@@ -227,41 +227,36 @@ void OrvanelEditor::timerCallback()
     }
 
     boutonAuto->suivre();
-
-    const auto message = processeur.reglageAuto.lireMessage();
-
-    if (message != messageAffiche)
-    {
-        messageAffiche = message;
-        repeindre (zoneAvis);
-    }
-
     rafraichir();
 }
 
 void OrvanelEditor::rafraichir()
 {
+    // Only what changed is painted again: a window showing nothing new costs nothing.
     const auto* bus = processeur.getBus (true, 0);
     const bool nouveau = bus != nullptr && bus->getNumberOfChannels() >= 2;
+    const auto message = processeur.reglageAuto.lireMessage();
+    const bool echec = processeur.reglageAuto.etat.load() == quilmet::autoreglage::Auto::echec;
 
-    if (nouveau != stereo)
+    if (nouveau != stereo || message != messageAffiche || echec != echecAffiche)
     {
         stereo = nouveau;
+        messageAffiche = message;
+        echecAffiche = echec;
         repeindre (zoneAvis);
     }
 
-    carte->repaint();
-    imageStereo->repaint();
+    if (const auto plages = textesPlages (carte->limitesAffichees()); plages != plagesAffichees)
+    {
+        for (int n = 0; n < 4; ++n)
+            if (plages[n] != plagesAffichees[n])
+                repeindre (zonesTitres[(size_t) n]);
 
-    if (zoneAvis.isEmpty())
-        repeindre (zoneEntete);
-    else if (zoneEntete.isEmpty())
-        repeindre (zoneAvis);
-    else
-        repeindre (zoneEntete.getUnion (zoneAvis));
+        plagesAffichees = plages;
+    }
 
-    for (const auto& titre : zonesTitres)
-        repeindre (titre);
+    carte->suivre();
+    imageStereo->suivre();
 }
 
 void OrvanelEditor::repeindre (juce::Rectangle<int> zone)

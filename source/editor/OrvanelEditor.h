@@ -35,7 +35,8 @@ public:
     void resized() override;
     void timerCallback() override;
 
-    /** Follows the input bus and asks for the periodic repaints. */
+    /** Follows the input bus, the Auto message, the band ranges and the
+        children's pictures, and repaints exactly the parts that changed. */
     void rafraichir();
 
     //==============================================================================
@@ -49,6 +50,8 @@ public:
     std::unique_ptr<BoutonAuto> boutonAuto;
 
     juce::String messageAffiche;
+    bool echecAffiche = false;
+    juce::StringArray plagesAffichees;
     juce::LookAndFeel_V4 apparence;
     juce::TooltipWindow infoBulles { this, 500 };
     bool stereo = true;
