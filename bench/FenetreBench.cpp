@@ -26,7 +26,7 @@ extern "C"
 
 namespace
 {
-    enum class Scene { repos, musique, glisser };
+    enum class Scene { repos, musique, glisser, cadreVide };
 
     double tempsDuFil()
     {
@@ -99,7 +99,10 @@ namespace
 
         OrvanelProcessor p;
         p.prepareToPlay (48000, 512);
-        std::unique_ptr<juce::AudioProcessorEditor> editeur (p.createEditor());
+
+        // The empty frame: what the framework and the display cost for a
+        // window of that size that draws nothing, the floor under the rest.
+        std::unique_ptr<juce::Component> editeur (scene == Scene::cadreVide ? new juce::Component() : p.createEditor());
         editeur->setSize (largeur, hauteur);
         editeur->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editeur->setVisible (true);
@@ -151,6 +154,8 @@ namespace
     }
 }
 
+BENCHMARK_CAPTURE (BM_fenetreOuverte, cadre_vide, 900, 560, Scene::cadreVide)->Name ("BM_fenetreOuverte/cadre_vide")
+    ->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
 BENCHMARK_CAPTURE (BM_fenetreOuverte, reference, 900, 560, Scene::repos)->Name ("BM_fenetreOuverte/reference")
     ->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
 BENCHMARK_CAPTURE (BM_fenetreOuverte, repos_1400x900, 1400, 900, Scene::repos)->Name ("BM_fenetreOuverte/repos_1400x900")

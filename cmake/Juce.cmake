@@ -26,6 +26,12 @@ target_compile_definitions (orvanel_juce
         JUCE_PLUGINHOST_LV2=1
         JUCE_STANDALONE_APPLICATION=1)
 
+# Fuzzing feeds JUCE's parsers every malformed input on purpose: their debug
+# assertions (a log line and a debugger check each) would slow it tenfold.
+if (ORVANEL_FUZZ)
+    target_compile_definitions (orvanel_juce PUBLIC JUCE_DISABLE_ASSERTIONS=1)
+endif()
+
 target_compile_definitions (orvanel_juce
     INTERFACE $<TARGET_PROPERTY:orvanel_juce,COMPILE_DEFINITIONS>)
 target_include_directories (orvanel_juce

@@ -136,7 +136,9 @@ TEST (Lien, TexteExactDesMessages)
     for (int i = 0; i < lu.size(); ++i)
     {
         if (lu[i]["id"] == "mono1")
+        {
             EXPECT_DOUBLE_EQ ((double) lu[i]["brut"], 5.0);
+        }
     }
 }
 
