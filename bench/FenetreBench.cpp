@@ -135,6 +135,22 @@ namespace
         editeur->removeFromDesktop();
     }
 
+    /** One tick of the window's timer with nothing new to show: the
+        comparisons that decide that nothing needs painting. */
+    void BM_ticAuRepos (benchmark::State& etat)
+    {
+        static const juce::ScopedJuceInitialiser_GUI juce;
+        OrvanelProcessor p;
+        p.prepareToPlay (48000, 512);
+        std::unique_ptr<OrvanelEditor> editeur (dynamic_cast<OrvanelEditor*> (p.createEditor()));
+
+        for (int i = 0; i < 200; ++i)
+            editeur->timerCallback();   // the peak follower settles
+
+        for (auto _ : etat)
+            editeur->timerCallback();
+    }
+
     /** One full paint through a graphics context at twice the window's size. */
     void BM_peintureEchelle2 (benchmark::State& etat)
     {
@@ -168,4 +184,5 @@ BENCHMARK_CAPTURE (BM_fenetreOuverte, glisser, 900, 560, Scene::glisser)->Name (
     ->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
 BENCHMARK_CAPTURE (BM_fenetreOuverte, glisser_1400x900, 1400, 900, Scene::glisser)->Name ("BM_fenetreOuverte/glisser_1400x900")
     ->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
+BENCHMARK (BM_ticAuRepos)->Name ("BM_fenetre/tic_au_repos")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_peintureEchelle2)->Name ("BM_fenetre/900x560@2x")->Unit (benchmark::kMillisecond);
