@@ -331,6 +331,34 @@ TEST (Lien, OctetsQuiNeSontPasDuTexte)
     p.membre.autreMessage = nullptr;
 }
 
+TEST (Lien, TextesQuiFeraientLireLeLecteurAuDela)
+{
+    // After a '-', JUCE's parser takes the next character as a digit
+    // whatever it is: at the end of the text it reads past its buffer
+    // (AddressSanitizer reports it). Such text, and a NUL byte anywhere, is
+    // text that is not JSON; a '-' inside a string or before a digit is fine.
+    struct Cas { const char* nom; std::string texte; bool json; };
+    const Cas cas[] {
+        { "moins seul", "-", false },
+        { "moins en fin de tableau", "[-", false },
+        { "moins avant des blancs", "[1, -\n\n", false },
+        { "moins avant un octet nul", std::string ("[-\n\n\0\x89,{\"a\": -", 14), false },
+        { "moins puis un blanc puis un chiffre", "[- 5]", false },
+        { "octet nul dans une chaîne", std::string ("[\"a\0b\"]", 7), false },
+        { "nombre négatif", "[-5, -0.25, -1e3]", true },
+        { "moins dans une chaîne", "[\"a-b\", \"-\"]", true },
+        { "antislash échappé puis un nombre négatif", "[\"\\\\\", -1]", true },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        const auto v = quilmet::reseau::lireJson (c.texte.data(), c.texte.size());
+        EXPECT_EQ (v.isArray(), c.json);
+        EXPECT_EQ (v.isVoid(), ! c.json);
+    }
+}
+
 TEST (Lien, ImbricationProfondeParLeServeur)
 {
     // A frame of nothing but "[" from the server used to end the host; now

@@ -110,9 +110,18 @@ namespace
         }
     }
 
-    /** Whether no array or object of the text opens deeper than
-        PROFONDEUR_MAX, brackets inside strings aside. One linear pass. */
-    bool profondeurAcceptable (const char* texte, std::size_t taille) noexcept
+    /** Whether JUCE's parser can be given the text safely, in one linear
+        pass over it (what is inside strings aside):
+        - no array or object opens deeper than PROFONDEUR_MAX (the parser
+          recurses once per level);
+        - no NUL byte anywhere (JSON has none; the parser takes the first one
+          for the end of the text);
+        - every '-' is followed at once by a digit. After a '-', the parser
+          consumes the next non-blank character as the number's first digit
+          whatever it is, so "-" at the end of the text (or before a NUL)
+          makes it read past the end of its buffer. JSON itself wants the
+          digit right after the sign. */
+    bool sansDangerPourLeLecteur (const char* texte, std::size_t taille) noexcept
     {
         int profondeur = 0;
         bool dansChaine = false, echappe = false;
@@ -120,6 +129,9 @@ namespace
         for (std::size_t i = 0; i < taille; ++i)
         {
             const char c = texte[i];
+
+            if (c == 0)
+                return false;
 
             if (dansChaine)
             {
@@ -142,6 +154,10 @@ namespace
             else if (c == ']' || c == '}')
             {
                 --profondeur;
+            }
+            else if (c == '-' && (i + 1 >= taille || texte[i + 1] < '0' || texte[i + 1] > '9'))
+            {
+                return false;
             }
         }
 
@@ -170,7 +186,7 @@ juce::var lireJson (const char* texte, std::size_t taille)
 {
     if (taille > (std::size_t) std::numeric_limits<int>::max()
         || ! juce::CharPointer_UTF8::isValidString (texte, (int) taille)
-        || ! profondeurAcceptable (texte, taille))
+        || ! sansDangerPourLeLecteur (texte, taille))
         return {};
 
     juce::var valeur;

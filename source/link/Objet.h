@@ -21,7 +21,9 @@ juce::String texteJson (const juce::var& valeur);
 inline constexpr int PROFONDEUR_MAX = 64;
 
 /** The JSON value of text received on the link, or void when it is not JSON
-    the link accepts: not valid UTF-8, nested deeper than PROFONDEUR_MAX
-    (checked before parsing), or not parseable. */
+    the link accepts: not valid UTF-8, nested deeper than PROFONDEUR_MAX, with
+    a NUL byte or a '-' not followed by a digit (all checked before parsing:
+    JUCE's parser recurses without limit and reads past the end of "-"), or
+    not parseable. */
 juce::var lireJson (const char* texte, std::size_t taille);
 }
