@@ -648,6 +648,15 @@ TEST (Lien, DestructionPendantLAttente)
 //==============================================================================
 namespace
 {
+    /** A new folder in the temporary directory, deleted with its contents. */
+    struct DossierTemporaire
+    {
+        DossierTemporaire() { chemin.createDirectory(); }
+        ~DossierTemporaire() { chemin.deleteRecursively(); }
+
+        const juce::File chemin = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lien", {});
+    };
+
     /** quilmet-lien run as a separate process (with --json unless told
         otherwise, after an optional shell prefix such as a `ulimit`), its
         events read line by line. */
@@ -721,87 +730,75 @@ namespace
 
 TEST (Lien, QuilmetLienDeBoutEnBout)
 {
-    const auto dossier = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lien", {});
-    dossier.createDirectory();
+    const DossierTemporaire dossier;
+    Serveur serveur (dossier.chemin);
+    ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "ecoute") == 1; }));
+    EXPECT_EQ ((int) serveur.lignes().front()["port"], premierPort());
 
+    OrvanelProcessor a, b;
+    juce::AudioProcessor::TrackProperties piste;
+    piste.name = "Batterie";
+    b.updateTrackProperties (piste);
+    ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "arrivee") == 2; }));
+
+    serveur.commande (R"({"commande": "liste"})");
+    ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "reponse", "liste") == 1; }));
+
+    // A setting for the track "Batterie" reaches b only.
+    serveur.commande (R"({"commande": "regler", "piste": "Batterie", "parametre": "mono1", "brut": 75})");
+    EXPECT_TRUE (jusquA ([&] { return valeur (b, "mono1") == 75.0f; }));
+    pomper (300);
+    EXPECT_EQ (valeur (a, "mono1"), 0.0f);
+
+    // The change comes back as an event.
+    ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "parametre") >= 1; }));
+
+    // Hostile clients are dropped; the instances stay.
+    const std::string hostiles[] {
+        std::string ("\x4c\x49\x55\x51\x00\x00\x20\x00", 8),                      // 2 MiB announced
+        std::string ("\x00\x00\x00\x00\x02\x00\x00\x00{}", 10),                   // wrong magic number
+        quilmet::reseau::trame ("pas du JSON"),
+        quilmet::reseau::trame (std::string (200000, '[')),                                   // nested past any stack
+    };
+
+    for (const auto& octets : hostiles)
     {
-        Serveur serveur (dossier);
-        ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "ecoute") == 1; }));
-        EXPECT_EQ ((int) serveur.lignes().front()["port"], premierPort());
-
-        OrvanelProcessor a, b;
-        juce::AudioProcessor::TrackProperties piste;
-        piste.name = "Batterie";
-        b.updateTrackProperties (piste);
-        ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "arrivee") == 2; }));
-
-        serveur.commande (R"({"commande": "liste"})");
-        ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "reponse", "liste") == 1; }));
-
-        // A setting for the track "Batterie" reaches b only.
-        serveur.commande (R"({"commande": "regler", "piste": "Batterie", "parametre": "mono1", "brut": 75})");
-        EXPECT_TRUE (jusquA ([&] { return valeur (b, "mono1") == 75.0f; }));
-        pomper (300);
-        EXPECT_EQ (valeur (a, "mono1"), 0.0f);
-
-        // The change comes back as an event.
-        ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "parametre") >= 1; }));
-
-        // Hostile clients are dropped; the instances stay.
-        const std::string hostiles[] {
-            std::string ("\x4c\x49\x55\x51\x00\x00\x20\x00", 8),                      // 2 MiB announced
-            std::string ("\x00\x00\x00\x00\x02\x00\x00\x00{}", 10),                   // wrong magic number
-            quilmet::reseau::trame ("pas du JSON"),
-            quilmet::reseau::trame (std::string (200000, '[')),                                   // nested past any stack
-        };
-
-        for (const auto& octets : hostiles)
-        {
-            const int hostile = connecter (premierPort());
-            ASSERT_GE (hostile, 0);
-            ::send (hostile, octets.data(), octets.size(), MSG_NOSIGNAL);
-            char octet;
-            EXPECT_LE (::recv (hostile, &octet, 1, 0), 0); // closed by the server
-            ::close (hostile);
-        }
-
-        serveur.commande (R"({"commande": "regler", "piste": "", "parametre": "elargir4", "brut": 20})");
-        EXPECT_TRUE (jusquA ([&] { return valeur (a, "elargir4") == 20.0f; }));
-        EXPECT_EQ (compter (serveur.lignes(), "evenement", "depart"), 0u);
-
-        serveur.commande (R"({"commande": "quitter"})");
-        EXPECT_EQ (serveur.processus->attendre().code, 0);
+        const int hostile = connecter (premierPort());
+        ASSERT_GE (hostile, 0);
+        ::send (hostile, octets.data(), octets.size(), MSG_NOSIGNAL);
+        char octet;
+        EXPECT_LE (::recv (hostile, &octet, 1, 0), 0); // closed by the server
+        ::close (hostile);
     }
 
-    dossier.deleteRecursively();
+    serveur.commande (R"({"commande": "regler", "piste": "", "parametre": "elargir4", "brut": 20})");
+    EXPECT_TRUE (jusquA ([&] { return valeur (a, "elargir4") == 20.0f; }));
+    EXPECT_EQ (compter (serveur.lignes(), "evenement", "depart"), 0u);
+
+    serveur.commande (R"({"commande": "quitter"})");
+    EXPECT_EQ (serveur.processus->attendre().code, 0);
 }
 
 TEST (Lien, CentInstances)
 {
-    const auto dossier = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lien", {});
-    dossier.createDirectory();
+    const DossierTemporaire dossier;
+    Serveur serveur (dossier.chemin);
+    ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "ecoute") == 1; }));
 
-    {
-        Serveur serveur (dossier);
-        ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "ecoute") == 1; }));
+    std::vector<std::unique_ptr<OrvanelProcessor>> instances;
+    for (int i = 0; i < 100; ++i)
+        instances.push_back (std::make_unique<OrvanelProcessor>());
 
-        std::vector<std::unique_ptr<OrvanelProcessor>> instances;
-        for (int i = 0; i < 100; ++i)
-            instances.push_back (std::make_unique<OrvanelProcessor>());
+    EXPECT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "arrivee") == 100; }, 20000));
 
-        EXPECT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "arrivee") == 100; }, 20000));
+    serveur.commande (R"({"commande": "regler", "piste": "", "parametre": "coupe2", "brut": 1000})");
+    EXPECT_TRUE (jusquA ([&] {
+        return std::all_of (instances.begin(), instances.end(), [] (auto& p) { return valeur (*p, "coupe2") == 1000.0f; });
+    }, 10000));
 
-        serveur.commande (R"({"commande": "regler", "piste": "", "parametre": "coupe2", "brut": 1000})");
-        EXPECT_TRUE (jusquA ([&] {
-            return std::all_of (instances.begin(), instances.end(), [] (auto& p) { return valeur (*p, "coupe2") == 1000.0f; });
-        }, 10000));
-
-        instances.clear();
-        EXPECT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "depart") == 100; }, 10000));
-        serveur.commande (R"({"commande": "quitter"})");
-    }
-
-    dossier.deleteRecursively();
+    instances.clear();
+    EXPECT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "depart") == 100; }, 10000));
+    serveur.commande (R"({"commande": "quitter"})");
 }
 
 namespace
@@ -834,129 +831,123 @@ TEST (Lien, ClientsHostilesDeQuilmetLien)
 {
     // Local clients that lie, hoard, flood or say nothing: quilmet-lien goes
     // on serving the instances and its operator.
-    const auto dossier = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lien", {});
-    dossier.createDirectory();
+    const DossierTemporaire dossier;
+    Serveur serveur (dossier.chemin);
+    ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "ecoute") == 1; }));
+    OrvanelProcessor a;
+    ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "arrivee") == 1; }));
 
+    // The flood below leaves thousands of lines: these checks look at the raw text.
+    const auto occurrences = [&] (const juce::String& motif)
     {
-        Serveur serveur (dossier);
-        ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "ecoute") == 1; }));
-        OrvanelProcessor a;
-        ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "arrivee") == 1; }));
+        const auto texte = serveur.sortie.loadFileAsString();
+        int n = 0;
+        for (int i = texte.indexOf (motif); i >= 0; i = texte.indexOf (i + 1, motif))
+            ++n;
+        return n;
+    };
 
-        // The flood below leaves thousands of lines: these checks look at the raw text.
-        const auto occurrences = [&] (const juce::String& motif)
-        {
-            const auto texte = serveur.sortie.loadFileAsString();
-            int n = 0;
-            for (int i = texte.indexOf (motif); i >= 0; i = texte.indexOf (i + 1, motif))
-                ++n;
-            return n;
-        };
+    int reponses = 0;
+    const auto repond = [&]
+    {
+        serveur.commande (R"({"commande": "liste"})");
+        ++reponses;
+        return jusquA ([&] { return occurrences (R"("reponse": "liste")") == reponses; }, 10000);
+    };
 
-        int reponses = 0;
-        const auto repond = [&]
-        {
-            serveur.commande (R"({"commande": "liste"})");
-            ++reponses;
-            return jusquA ([&] { return occurrences (R"("reponse": "liste")") == reponses; }, 10000);
-        };
-
-        // Frames that end the connection on their header, or on their depth.
-        using quilmet::reseau::MAGIQUE;
-        for (const auto& octets : { entete (MAGIQUE, 0x7fffffff) + "{", entete (MAGIQUE, (1 << 20) + 1),
-                                    quilmet::reseau::trame (std::string (1 << 20, '[')) })
-        {
-            const int hostile = connecter (premierPort());
-            ASSERT_GE (hostile, 0);
-            ::send (hostile, octets.data(), octets.size(), MSG_NOSIGNAL);
-            EXPECT_TRUE (fermeeParLeServeur (hostile));
-            ::close (hostile);
-        }
-
-        // A list of 20,000 parameters, then all of them changed: one event
-        // each, without freezing the server.
-        {
-            juce::Array<juce::var> liste, changee;
-            for (int i = 0; i < 20000; ++i)
-            {
-                liste.add (quilmet::reseau::objet ({ { "id", "p" + juce::String (i) }, { "nom", "P" }, { "texte", "a" } }));
-                changee.add (quilmet::reseau::objet ({ { "id", "p" + juce::String (i) }, { "nom", "P" }, { "texte", "b" } }));
-            }
-
-            const int grand = connecter (premierPort());
-            const auto octets = bonjour ("grand", liste)
-                              + quilmet::reseau::trame (quilmet::reseau::texteJson (quilmet::reseau::objet ({ { "type", "parametres" }, { "parametres", changee } })).toStdString());
-            ::send (grand, octets.data(), octets.size(), MSG_NOSIGNAL);
-            EXPECT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "parametre") >= 20000; }, 20000));
-            EXPECT_TRUE (repond());
-            ::close (grand);
-        }
-
-        // A client that floods and never reads what it is answered: the
-        // others go on, and it is dropped once its unread answers pile up.
-        {
-            const auto lignesAvant = serveur.lignes().size();
-            std::atomic<bool> coupe { false };
-            std::thread flot ([&]
-            {
-                const int bavard = connecter (premierPort());
-                const int petit = 4096;
-                ::setsockopt (bavard, SOL_SOCKET, SO_RCVBUF, &petit, sizeof (petit));
-                const auto octets = bonjour ("bavard", juce::Array<juce::var>());
-                std::string paquet;
-                for (int i = 0; i < 200; ++i)
-                    paquet += octets;
-
-                const auto fin = juce::Time::getMillisecondCounter() + 30000;
-                while (juce::Time::getMillisecondCounter() < fin)
-                {
-                    if (::send (bavard, paquet.data(), paquet.size(), MSG_NOSIGNAL) < 0)
-                    {
-                        coupe = true;
-                        break;
-                    }
-                }
-                ::close (bavard);
-            });
-
-            pomper (300);
-            serveur.commande (R"({"commande": "regler", "piste": "", "parametre": "mono3", "brut": 33})");
-            EXPECT_TRUE (jusquA ([&] { return valeur (a, "mono3") == 33.0f; }, 3000));
-            EXPECT_TRUE (repond());
-            flot.join();
-            EXPECT_TRUE (coupe.load());
-
-            // Dropped after a bounded pile of answers (each "bonjour" shows as an arrival).
-            EXPECT_LT (serveur.lignes().size() - lignesAvant, 40000u);
-        }
-
-        // Connections that never say "bonjour": past the cap the oldest make
-        // room, so an instance still gets in; all are let go after 10 s.
-        {
-            std::vector<int> muettes;
-            for (int i = 0; i < 300; ++i)
-                muettes.push_back (connecter (premierPort()));
-
-            OrvanelProcessor b;
-            EXPECT_TRUE (jusquA ([&] { return occurrences (b.membre.id) >= 1; }, 6000));
-            EXPECT_TRUE (repond());
-
-            int fermees = 0;
-            for (int prise : muettes)
-            {
-                fermees += fermeeParLeServeur (prise, 12000) ? 1 : 0;
-                ::close (prise);
-            }
-            EXPECT_EQ (fermees, 300);
-        }
-
-        serveur.commande (R"({"commande": "regler", "piste": "", "parametre": "mono4", "brut": 44})");
-        EXPECT_TRUE (jusquA ([&] { return valeur (a, "mono4") == 44.0f; }));
-        serveur.commande (R"({"commande": "quitter"})");
-        EXPECT_EQ (serveur.processus->attendre().code, 0);
+    // Frames that end the connection on their header, or on their depth.
+    using quilmet::reseau::MAGIQUE;
+    for (const auto& octets : { entete (MAGIQUE, 0x7fffffff) + "{", entete (MAGIQUE, (1 << 20) + 1),
+                                quilmet::reseau::trame (std::string (1 << 20, '[')) })
+    {
+        const int hostile = connecter (premierPort());
+        ASSERT_GE (hostile, 0);
+        ::send (hostile, octets.data(), octets.size(), MSG_NOSIGNAL);
+        EXPECT_TRUE (fermeeParLeServeur (hostile));
+        ::close (hostile);
     }
 
-    dossier.deleteRecursively();
+    // A list of 20,000 parameters, then all of them changed: one event
+    // each, without freezing the server.
+    {
+        juce::Array<juce::var> liste, changee;
+        for (int i = 0; i < 20000; ++i)
+        {
+            liste.add (quilmet::reseau::objet ({ { "id", "p" + juce::String (i) }, { "nom", "P" }, { "texte", "a" } }));
+            changee.add (quilmet::reseau::objet ({ { "id", "p" + juce::String (i) }, { "nom", "P" }, { "texte", "b" } }));
+        }
+
+        const int grand = connecter (premierPort());
+        const auto octets = bonjour ("grand", liste)
+                          + quilmet::reseau::trame (quilmet::reseau::texteJson (quilmet::reseau::objet ({ { "type", "parametres" }, { "parametres", changee } })).toStdString());
+        ::send (grand, octets.data(), octets.size(), MSG_NOSIGNAL);
+        EXPECT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "parametre") >= 20000; }, 20000));
+        EXPECT_TRUE (repond());
+        ::close (grand);
+    }
+
+    // A client that floods and never reads what it is answered: the
+    // others go on, and it is dropped once its unread answers pile up.
+    {
+        const auto lignesAvant = serveur.lignes().size();
+        std::atomic<bool> coupe { false };
+        std::thread flot ([&]
+        {
+            const int bavard = connecter (premierPort());
+            const int petit = 4096;
+            ::setsockopt (bavard, SOL_SOCKET, SO_RCVBUF, &petit, sizeof (petit));
+            const auto octets = bonjour ("bavard", juce::Array<juce::var>());
+            std::string paquet;
+            for (int i = 0; i < 200; ++i)
+                paquet += octets;
+
+            const auto fin = juce::Time::getMillisecondCounter() + 30000;
+            while (juce::Time::getMillisecondCounter() < fin)
+            {
+                if (::send (bavard, paquet.data(), paquet.size(), MSG_NOSIGNAL) < 0)
+                {
+                    coupe = true;
+                    break;
+                }
+            }
+            ::close (bavard);
+        });
+
+        pomper (300);
+        serveur.commande (R"({"commande": "regler", "piste": "", "parametre": "mono3", "brut": 33})");
+        EXPECT_TRUE (jusquA ([&] { return valeur (a, "mono3") == 33.0f; }, 3000));
+        EXPECT_TRUE (repond());
+        flot.join();
+        EXPECT_TRUE (coupe.load());
+
+        // Dropped after a bounded pile of answers (each "bonjour" shows as an arrival).
+        EXPECT_LT (serveur.lignes().size() - lignesAvant, 40000u);
+    }
+
+    // Connections that never say "bonjour": past the cap the oldest make
+    // room, so an instance still gets in; all are let go after 10 s.
+    {
+        std::vector<int> muettes;
+        for (int i = 0; i < 300; ++i)
+            muettes.push_back (connecter (premierPort()));
+
+        OrvanelProcessor b;
+        EXPECT_TRUE (jusquA ([&] { return occurrences (b.membre.id) >= 1; }, 6000));
+        EXPECT_TRUE (repond());
+
+        int fermees = 0;
+        for (int prise : muettes)
+        {
+            fermees += fermeeParLeServeur (prise, 12000) ? 1 : 0;
+            ::close (prise);
+        }
+        EXPECT_EQ (fermees, 300);
+    }
+
+    serveur.commande (R"({"commande": "regler", "piste": "", "parametre": "mono4", "brut": 44})");
+    EXPECT_TRUE (jusquA ([&] { return valeur (a, "mono4") == 44.0f; }));
+    serveur.commande (R"({"commande": "quitter"})");
+    EXPECT_EQ (serveur.processus->attendre().code, 0);
 }
 
 TEST (Lien, QuilmetLienEnTexte)
@@ -965,54 +956,48 @@ TEST (Lien, QuilmetLienEnTexte)
     // refused and nothing is sent; a client's text reaches the terminal with
     // its control characters escaped; with few file descriptors, connections
     // it cannot take cost it no CPU.
-    const auto dossier = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lien", {});
-    dossier.createDirectory();
+    const DossierTemporaire dossier;
+    Serveur serveur (dossier.chemin, false, "ulimit -n 40; ");
+    ASSERT_TRUE (jusquA ([&] { return serveur.sortie.loadFileAsString().contains ("écoute"); }));
 
+    OrvanelProcessor p;
+    juce::AudioProcessor::TrackProperties piste;
+    piste.name = juce::String::fromUTF8 ("\x1b[31mRouge\a\xc2\x9b" "2J");
+    p.updateTrackProperties (piste);
+    ASSERT_TRUE (jusquA ([&] { return serveur.sortie.loadFileAsString().contains ("+ "); }));
+
+    const auto cible = p.membre.id.substring (0, 8);
+
+    for (const char* mauvaise : { "abc", "nan", "-inf", "1e400", "12abc", "0x" })
     {
-        Serveur serveur (dossier, false, "ulimit -n 40; ");
-        ASSERT_TRUE (jusquA ([&] { return serveur.sortie.loadFileAsString().contains ("écoute"); }));
-
-        OrvanelProcessor p;
-        juce::AudioProcessor::TrackProperties piste;
-        piste.name = juce::String::fromUTF8 ("\x1b[31mRouge\a\xc2\x9b" "2J");
-        p.updateTrackProperties (piste);
-        ASSERT_TRUE (jusquA ([&] { return serveur.sortie.loadFileAsString().contains ("+ "); }));
-
-        const auto cible = p.membre.id.substring (0, 8);
-
-        for (const char* mauvaise : { "abc", "nan", "-inf", "1e400", "12abc", "0x" })
-        {
-            SCOPED_TRACE (mauvaise);
-            serveur.commande ("regler " + cible + " coupe1 " + mauvaise);
-            EXPECT_TRUE (jusquA ([&] { return serveur.erreurs.loadFileAsString().contains (juce::String::fromUTF8 ("« ") + mauvaise + juce::String::fromUTF8 (" » n'est pas un nombre")); }));
-        }
-
-        serveur.commande ("regler " + cible + " coupe1 250");
-        EXPECT_TRUE (jusquA ([&] { return valeur (p, "coupe1") == 250.0f; }));
-        EXPECT_TRUE (serveur.sortie.loadFileAsString().contains ("envoyé à 1 instance(s)"));
-        EXPECT_FALSE (serveur.sortie.loadFileAsString().contains ("envoyé à 1 instance(s)\nenvoyé"));
-
-        const auto sortie = serveur.sortie.loadFileAsString();
-        EXPECT_TRUE (sortie.contains ("\\x1b[31mRouge\\x07\\x9b2J")) << sortie;
-        EXPECT_FALSE (sortie.containsChar (0x1b) || sortie.containsChar (0x07) || sortie.containsChar (0x9b));
-
-        // Past the descriptor limit the listening socket stays readable; the
-        // server must not spin on it.
-        std::vector<int> prises;
-        for (int i = 0; i < 80; ++i)
-            prises.push_back (connecter (premierPort()));
-
-        pomper (300);
-        const auto avant = serveur.tempsProcesseur();
-        pomper (2000);
-        EXPECT_LT (serveur.tempsProcesseur() - avant, 0.3);
-
-        for (int prise : prises)
-            ::close (prise);
-
-        serveur.commande ("quitter");
-        EXPECT_EQ (serveur.processus->attendre().code, 0);
+        SCOPED_TRACE (mauvaise);
+        serveur.commande ("regler " + cible + " coupe1 " + mauvaise);
+        EXPECT_TRUE (jusquA ([&] { return serveur.erreurs.loadFileAsString().contains (juce::String::fromUTF8 ("« ") + mauvaise + juce::String::fromUTF8 (" » n'est pas un nombre")); }));
     }
 
-    dossier.deleteRecursively();
+    serveur.commande ("regler " + cible + " coupe1 250");
+    EXPECT_TRUE (jusquA ([&] { return valeur (p, "coupe1") == 250.0f; }));
+    EXPECT_TRUE (serveur.sortie.loadFileAsString().contains ("envoyé à 1 instance(s)"));
+    EXPECT_FALSE (serveur.sortie.loadFileAsString().contains ("envoyé à 1 instance(s)\nenvoyé"));
+
+    const auto sortie = serveur.sortie.loadFileAsString();
+    EXPECT_TRUE (sortie.contains ("\\x1b[31mRouge\\x07\\x9b2J")) << sortie;
+    EXPECT_FALSE (sortie.containsChar (0x1b) || sortie.containsChar (0x07) || sortie.containsChar (0x9b));
+
+    // Past the descriptor limit the listening socket stays readable; the
+    // server must not spin on it.
+    std::vector<int> prises;
+    for (int i = 0; i < 80; ++i)
+        prises.push_back (connecter (premierPort()));
+
+    pomper (300);
+    const auto avant = serveur.tempsProcesseur();
+    pomper (2000);
+    EXPECT_LT (serveur.tempsProcesseur() - avant, 0.3);
+
+    for (int prise : prises)
+        ::close (prise);
+
+    serveur.commande ("quitter");
+    EXPECT_EQ (serveur.processus->attendre().code, 0);
 }

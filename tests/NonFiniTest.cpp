@@ -3,6 +3,7 @@
 // becomes a parameter's value, and the audio stays finite.
 
 #include "processor/OrvanelProcessor.h"
+#include "support/Editeur.h"
 #include "support/Gestes.h"
 #include "support/Signaux.h"
 
@@ -29,24 +30,15 @@ namespace
         512; true when every output sample is finite. */
     bool sortieFinie (OrvanelProcessor& p)
     {
-        const auto signal = essais::bruitParBande (48000, 0.5, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 });
-        juce::AudioBuffer<float> bloc (2, 512);
-        juce::MidiBuffer midi;
-
-        for (int debut = 0; debut + 512 <= signal.getNumSamples(); debut += 512)
-        {
-            for (int c = 0; c < 2; ++c)
-                bloc.copyFrom (c, 0, signal, c, debut, 512);
-
-            p.processBlock (bloc, midi);
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 512; ++i)
-                    if (! std::isfinite (bloc.getSample (c, i)))
-                        return false;
-        }
-
-        return true;
+        bool finie = true;
+        essais::jouer (p, essais::bruitParBande (48000, 0.5, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 }),
+                       [&finie] (const juce::AudioBuffer<float>& bloc)
+                       {
+                           for (int c = 0; c < bloc.getNumChannels(); ++c)
+                               for (int i = 0; i < bloc.getNumSamples(); ++i)
+                                   finie = finie && std::isfinite (bloc.getSample (c, i));
+                       });
+        return finie;
     }
 
     juce::MemoryBlock etatAvec (const juce::String& id, const juce::String& texte)

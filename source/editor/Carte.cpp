@@ -18,12 +18,6 @@ namespace
     }
 
     juce::Colour alpha (juce::Colour c, juce::uint8 a) { return c.withAlpha (a); }
-
-    /** The left and right ends of band k on the plot. */
-    std::pair<float, float> bordsBande (const std::array<float, 3>& xLimites, float gauche, float droite, int k)
-    {
-        return { k == 0 ? gauche : xLimites[(size_t) k - 1], k == 3 ? droite : xLimites[(size_t) k] };
-    }
 }
 
 //==============================================================================
@@ -348,7 +342,8 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
 
     for (int k = 0; k < 4; ++k)
     {
-        const auto [xG, xD] = bordsBande (xLimites, 10.0f, 10.0f + wp, k);
+        const float xG = k == 0 ? 10.0f : xLimites[(size_t) k - 1];
+        const float xD = k == 3 ? 10.0f + wp : xLimites[(size_t) k];
         const float f = a.facteurs[(size_t) k];
         const float demi = juce::jmax (1.5f, f * u);
         const bool touchee = std::abs (f - 1.0f) > 0.005f;

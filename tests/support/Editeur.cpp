@@ -45,7 +45,8 @@ void jouerBruit (OrvanelProcessor& processeur, double secondes, int graine)
     }
 }
 
-void jouer (OrvanelProcessor& processeur, const juce::AudioBuffer<float>& signal)
+void jouer (OrvanelProcessor& processeur, const juce::AudioBuffer<float>& signal,
+            const std::function<void (const juce::AudioBuffer<float>&)>& apres)
 {
     juce::AudioBuffer<float> tampon (2, 512);
     juce::MidiBuffer midi;
@@ -55,6 +56,9 @@ void jouer (OrvanelProcessor& processeur, const juce::AudioBuffer<float>& signal
         for (int c = 0; c < 2; ++c)
             tampon.copyFrom (c, 0, signal, c, i, 512);
         processeur.processBlock (tampon, midi);
+
+        if (apres)
+            apres (tampon);
     }
 }
 

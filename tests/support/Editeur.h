@@ -3,6 +3,7 @@
 #include "editor/OrvanelEditor.h"
 #include "processor/OrvanelProcessor.h"
 
+#include <functional>
 #include <memory>
 
 namespace essais
@@ -21,8 +22,10 @@ juce::Colour pixel (const juce::Image& image, int x, int y);
     (already prepared at 48 kHz), in blocks of 512. */
 void jouerBruit (OrvanelProcessor& processeur, double secondes, int graine = 1);
 
-/** Plays `signal` (two channels) through `processeur`, in blocks of 512. */
-void jouer (OrvanelProcessor& processeur, const juce::AudioBuffer<float>& signal);
+/** Plays `signal` (two channels) through `processeur`, in blocks of 512,
+    showing each processed block to `apres` when given. */
+void jouer (OrvanelProcessor& processeur, const juce::AudioBuffer<float>& signal,
+            const std::function<void (const juce::AudioBuffer<float>&)>& apres = {});
 
 /** Writes `image` as `nom`.png into the build's screenshots folder. */
 void enregistrerCapture (const juce::Image& image, const juce::String& nom);
