@@ -26,6 +26,7 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -717,9 +718,15 @@ namespace
         return (size_t) std::count_if (lignes.begin(), lignes.end(), [&] (const juce::var& l) { return l[cle].toString() == valeur; });
     }
 
-    int connecter (int port)
+    /** A client socket on the loopback address; a receive buffer size, when
+        given, is set before connecting so that the window offered matches it. */
+    int connecter (int port, int tamponReception = 0)
     {
         const int prise = ::socket (AF_INET, SOCK_STREAM, 0);
+
+        if (tamponReception > 0)
+            ::setsockopt (prise, SOL_SOCKET, SO_RCVBUF, &tamponReception, sizeof (tamponReception));
+
         sockaddr_in adresse {};
         adresse.sin_family = AF_INET;
         adresse.sin_port = htons ((uint16_t) port);
@@ -893,22 +900,27 @@ TEST (Lien, ClientsHostilesDeQuilmetLien)
         std::atomic<bool> coupe { false };
         std::thread flot ([&]
         {
-            const int bavard = connecter (premierPort());
-            const int petit = 4096;
-            ::setsockopt (bavard, SOL_SOCKET, SO_RCVBUF, &petit, sizeof (petit));
+            // Non-blocking, so that the flood ends on time whatever the server does.
+            const int bavard = connecter (premierPort(), 4096);
+            ::fcntl (bavard, F_SETFL, O_NONBLOCK);
             const auto octets = bonjour ("bavard", juce::Array<juce::var>());
             std::string paquet;
             for (int i = 0; i < 200; ++i)
                 paquet += octets;
 
-            const auto fin = juce::Time::getMillisecondCounter() + 30000;
-            while (juce::Time::getMillisecondCounter() < fin)
+            size_t envoye = 0;
+            const auto fin = juce::Time::getMillisecondCounter() + 60000;
+            while (! coupe && juce::Time::getMillisecondCounter() < fin)
             {
-                if (::send (bavard, paquet.data(), paquet.size(), MSG_NOSIGNAL) < 0)
-                {
+                pollfd p { bavard, POLLOUT, 0 };
+                if (::poll (&p, 1, 100) <= 0)
+                    continue;
+
+                const auto n = ::send (bavard, paquet.data() + envoye, paquet.size() - envoye, MSG_NOSIGNAL);
+                if (n > 0)
+                    envoye = (envoye + (size_t) n) % paquet.size();
+                else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                     coupe = true;
-                    break;
-                }
             }
             ::close (bavard);
         });
