@@ -149,7 +149,8 @@ TEST (Arbre, FrequenceBloqueeA045Fs)
 TEST (Arbre, ChaqueNoyauDonneLesMemesBitsQueSeparer)
 {
     // Every kernel this CPU can run, on segments of every length the engine
-    // uses, continuing from states left by earlier segments.
+    // uses, continuing from states left by earlier segments; with both trees
+    // designed alike (as in the engine) and, one segment in four, not.
     juce::Random aleatoire (21);
     const double frequences[][3] { { 120, 800, 5000 }, { 37, 61, 16000 }, { 700, 1050, 1600 } };
 
@@ -164,8 +165,11 @@ TEST (Arbre, ChaqueNoyauDonneLesMemesBitsQueSeparer)
         for (int essai = 0; essai < 60; ++essai)
         {
             const auto* f = frequences[essai % 3];
-            for (auto* a : { &milieu, &cote, &milieuRef, &coteRef })
+            const auto* fCote = essai % 4 == 3 ? frequences[(essai + 1) % 3] : f;
+            for (auto* a : { &milieu, &milieuRef })
                 a->regler (f, 48000);
+            for (auto* a : { &cote, &coteRef })
+                a->regler (fCote, 48000);
 
             const int n = 1 + aleatoire.nextInt (Moteur::TAILLE_SEGMENT);
 
@@ -190,6 +194,8 @@ TEST (Arbre, ChaqueNoyauDonneLesMemesBitsQueSeparer)
             for (size_t c = 0; c < milieu.cellules.size(); ++c)
             {
                 ASSERT_EQ (milieu.cellules[c].z1, milieuRef.cellules[c].z1);
+                ASSERT_EQ (milieu.cellules[c].z2, milieuRef.cellules[c].z2);
+                ASSERT_EQ (cote.cellules[c].z1, coteRef.cellules[c].z1);
                 ASSERT_EQ (cote.cellules[c].z2, coteRef.cellules[c].z2);
             }
         }

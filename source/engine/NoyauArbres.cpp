@@ -26,6 +26,7 @@
 #include "JeuInstructions.h"
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #if defined (__GNUC__) || defined (__clang__)
@@ -168,27 +169,48 @@ namespace
         typename Vecteurs<W>::I operator[] (int k) const { return rempli[k] & vide[k]; }
     };
 
-    /** One step of one group of lanes: every stage takes its input from the
-        previous step's outputs; `entree` holds the new sample in lanes 0-1.
-        With masks, the lanes they leave out keep their states. */
+    /** The input of every stage of one group of lanes at this step: the
+        previous step's outputs; `entree` holds the new sample in lanes 0-1. */
+    template <typename D>
+    ORVANEL_EN_LIGNE void entrees (const D* y, D entree, D* x)
+    {
+        // Band 1's compensation input: the f2 low-pass and high-pass halves added.
+        const D somme = y[2] + melanger<1, 0, 3, 2> (y[2], y[2]);
+
+        x[0] = melanger<0, 1, 4, 5> (entree, y[0]);
+        x[1] = melanger<2, 2, 3, 3> (y[0], y[0]);
+        x[2] = y[1];
+        x[3] = melanger<0, 0, 6, 6> (somme, y[2]);
+        x[4] = melanger<3, 3, 4, 5> (y[2], y[4]);
+        x[5] = y[3];
+    }
+
+    /** Keeps the new states, or with masks only in the lanes they let work. */
+    template <int W, bool partiel>
+    ORVANEL_EN_LIGNE void garder (Etats<W>& e, int g, int k, typename Vecteurs<W>::D z1,
+                                  typename Vecteurs<W>::D z2, const Masques<W>* masques)
+    {
+        if constexpr (partiel)
+        {
+            const auto actif = (*masques)[k];
+            e.z1[g][k] = choisir (actif, z1, e.z1[g][k]);
+            e.z2[g][k] = choisir (actif, z2, e.z2[g][k]);
+        }
+        else
+        {
+            e.z1[g][k] = z1;
+            e.z2[g][k] = z2;
+        }
+    }
+
+    /** One step of one group of lanes. */
     template <int W, bool partiel>
     ORVANEL_EN_LIGNE void pas (const Pipeline<W>& p, Etats<W>& e, int g,
                                typename Vecteurs<W>::D entree, const Masques<W>* masques)
     {
         using D = typename Vecteurs<W>::D;
-        const D* y = e.y[g];
-
-        // Band 1's compensation input: the f2 low-pass and high-pass halves added.
-        const D somme = y[2] + melanger<1, 0, 3, 2> (y[2], y[2]);
-
-        const D x[ETAGES] {
-            melanger<0, 1, 4, 5> (entree, y[0]),
-            melanger<2, 2, 3, 3> (y[0], y[0]),
-            y[1],
-            melanger<0, 0, 6, 6> (somme, y[2]),
-            melanger<3, 3, 4, 5> (y[2], y[4]),
-            y[3],
-        };
+        D x[ETAGES];
+        entrees (e.y[g], entree, x);
 
         for (int k = 0; k < ETAGES; ++k)
         {
@@ -197,18 +219,7 @@ namespace
             const D z1 = p.b1[g][k] * x[k] - p.a1[g][k] * sortie + e.z2[g][k];
             const D z2 = p.b2[g][k] * x[k] - p.a2[g][k] * sortie;
             e.y[g][k] = sortie;
-
-            if constexpr (partiel)
-            {
-                const auto actif = (*masques)[k];
-                e.z1[g][k] = choisir (actif, z1, e.z1[g][k]);
-                e.z2[g][k] = choisir (actif, z2, e.z2[g][k]);
-            }
-            else
-            {
-                e.z1[g][k] = z1;
-                e.z2[g][k] = z2;
-            }
+            garder<W, partiel> (e, g, k, z1, z2, masques);
         }
     }
 
@@ -225,6 +236,43 @@ namespace
         {
             pas<W, partiel> (p, e, 0, D { m, m, 0, 0 }, masques);
             pas<W, partiel> (p, e, 1, D { s, s, 0, 0 }, masques);
+        }
+    }
+
+    /** The coefficients of both trees when one set serves them (see `partageables`). */
+    struct PipelinePartage
+    {
+        using D = Vecteurs<4>::D;
+        D b0[ETAGES], b1[ETAGES], a1[ETAGES], a2[ETAGES];
+    };
+
+    /** One step of both trees sharing their coefficients, in 4-lane vectors.
+        Each coefficient is loaded once for both trees, and b0 * x stands for
+        b2 * x: the same product of the same operands, so the lanes still
+        perform the scalar section's operations bit for bit. With 16 vector
+        registers the states cannot all stay in registers: what this saves
+        is mostly loads, which bound the general step. */
+    template <bool partiel>
+    ORVANEL_EN_LIGNE void pasPartage (const PipelinePartage& p, Etats<4>& e, double m, double s, const Masques<4>* masques = nullptr)
+    {
+        using D = Vecteurs<4>::D;
+        D x[2][ETAGES];
+        entrees (e.y[0], D { m, m, 0, 0 }, x[0]);
+        entrees (e.y[1], D { s, s, 0, 0 }, x[1]);
+
+        for (int k = 0; k < ETAGES; ++k)
+        {
+            const D b0 = p.b0[k], b1 = p.b1[k], a1 = p.a1[k], a2 = p.a2[k];
+
+            for (int g = 0; g < 2; ++g)
+            {
+                const D produit = b0 * x[g][k];
+                const D sortie = produit + e.z1[g][k];
+                const D z1 = b1 * x[g][k] - a1 * sortie + e.z2[g][k];
+                const D z2 = produit - a2 * sortie;
+                e.y[g][k] = sortie;
+                garder<4, partiel> (e, g, k, z1, z2, masques);
+            }
         }
     }
 
@@ -294,6 +342,58 @@ namespace
         }
     }
 
+    /** Whether one set of coefficients serves both trees, with b2 = b0 in
+        every section: true of any two trees designed by `Arbre::regler` at
+        the same frequencies, as the engine's always are. Bits are compared,
+        so that a zero's sign or a NaN never passes for another value. */
+    bool partageables (const Moteur::Arbre& milieu, const Moteur::Arbre& cote) noexcept
+    {
+        const auto memesBits = [] (double a, double b) { return std::memcmp (&a, &b, sizeof (double)) == 0; };
+
+        for (size_t i = 0; i < milieu.cellules.size(); ++i)
+        {
+            const Cellule& a = milieu.cellules[i];
+            const Cellule& b = cote.cellules[i];
+
+            if (! (memesBits (a.b2, a.b0) && memesBits (b.b0, a.b0) && memesBits (b.b1, a.b1)
+                   && memesBits (b.b2, a.b2) && memesBits (b.a1, a.a1) && memesBits (b.a2, a.a2)))
+                return false;
+        }
+
+        return true;
+    }
+
+    /** Runs a segment through the pipeline: `etape (e, m, s, masques)` takes
+        one step, with masks during the first and last five. */
+    template <int W, typename Etape>
+    ORVANEL_EN_LIGNE void derouler (Etats<W>& e, const double* m, const double* s, int nombre, double (*bandes)[8], Etape&& etape)
+    {
+        const std::int64_t n = nombre;
+        const std::int64_t debutPlein = LATENCE < n ? LATENCE : n;
+        std::int64_t t = 0;
+
+        for (; t < debutPlein; ++t)
+        {
+            const Masques<W> masques (t, n);
+            etape (e, m[t], s[t], &masques);
+        }
+
+        for (; t < n; ++t)
+        {
+            etape (e, m[t], s[t], nullptr);
+            sortir (e, bandes[t - LATENCE]);
+        }
+
+        for (; t < n + LATENCE; ++t)
+        {
+            const Masques<W> masques (t, n);
+            etape (e, 0.0, 0.0, &masques);
+
+            if (t >= LATENCE)
+                sortir (e, bandes[t - LATENCE]);
+        }
+    }
+
     template <int W>
     ORVANEL_EN_LIGNE void separer (Moteur::Arbre& milieu, Moteur::Arbre& cote,
                                    const double* m, const double* s, int nombre, double (*bandes)[8])
@@ -309,30 +409,40 @@ namespace
         // A copy the loop owns outright, so it can live in registers.
         Etats<W> e = charges;
 
-        const std::int64_t n = nombre;
-        const std::int64_t debutPlein = LATENCE < n ? LATENCE : n;
-        std::int64_t t = 0;
-
-        for (; t < debutPlein; ++t)
+        if constexpr (W == 4)
         {
-            const Masques<W> masques (t, n);
-            pasComplet<W, true> (p, e, m[t], s[t], &masques);
+            if (partageables (milieu, cote))
+            {
+                PipelinePartage commun;
+
+                for (int k = 0; k < ETAGES; ++k)
+                {
+                    commun.b0[k] = p.b0[0][k];
+                    commun.b1[k] = p.b1[0][k];
+                    commun.a1[k] = p.a1[0][k];
+                    commun.a2[k] = p.a2[0][k];
+                }
+
+                derouler<W> (e, m, s, nombre, bandes, [&commun] (Etats<W>& etats, double x, double y, const Masques<W>* masques)
+                {
+                    if (masques != nullptr)
+                        pasPartage<true> (commun, etats, x, y, masques);
+                    else
+                        pasPartage<false> (commun, etats, x, y);
+                });
+
+                ranger (e, arbres);
+                return;
+            }
         }
 
-        for (; t < n; ++t)
+        derouler<W> (e, m, s, nombre, bandes, [&p] (Etats<W>& etats, double x, double y, const Masques<W>* masques)
         {
-            pasComplet<W, false> (p, e, m[t], s[t]);
-            sortir (e, bandes[t - LATENCE]);
-        }
-
-        for (; t < n + LATENCE; ++t)
-        {
-            const Masques<W> masques (t, n);
-            pasComplet<W, true> (p, e, 0.0, 0.0, &masques);
-
-            if (t >= LATENCE)
-                sortir (e, bandes[t - LATENCE]);
-        }
+            if (masques != nullptr)
+                pasComplet<W, true> (p, etats, x, y, masques);
+            else
+                pasComplet<W, false> (p, etats, x, y);
+        });
 
         ranger (e, arbres);
     }
