@@ -1,6 +1,6 @@
 #include "RapportRatios.h"
 
-#include "engine/NoyauArbres.h"
+#include "engine/JeuInstructions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,7 @@ int main (int argc, char** argv)
     if (__builtin_cpu_supports ("avx512f")) jeu += " avx512f";
     benchmark::AddCustomContext ("jeu_instructions", jeu);
    #endif
-    benchmark::AddCustomContext ("noyau_moteur", orvanel::noyau::nomDuNoyau());
+    benchmark::AddCustomContext ("noyau_moteur", orvanel::nomDuJeu (orvanel::jouable (orvanel::JeuInstructions::avx512)));
 
     benchmark::Initialize (&argc, argv);
 

@@ -10,6 +10,7 @@ target_sources (orvanel_sources_signal INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/auto/AutoStereo.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/auto/Enregistrement.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/engine/Arbre.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/engine/Melangeur.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/engine/Moteur.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/engine/NoyauArbres.cpp)
 
@@ -17,7 +18,7 @@ target_include_directories (orvanel_sources_signal INTERFACE ${CMAKE_CURRENT_SOU
 
 # The kernels pass vectors between always-inlined helpers only; GCC's note
 # that such a call would change the ABI does not apply.
-set_source_files_properties (source/engine/NoyauArbres.cpp PROPERTIES COMPILE_OPTIONS "-Wno-psabi")
+set_source_files_properties (source/engine/NoyauArbres.cpp source/engine/Melangeur.cpp PROPERTIES COMPILE_OPTIONS "-Wno-psabi")
 
 add_library (orvanel_signal STATIC)
 target_link_libraries (orvanel_signal

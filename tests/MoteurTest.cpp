@@ -95,60 +95,71 @@ TEST (Moteur, FrequencesCibles)
 
 TEST (Moteur, IdentiqueAuBitALaReference)
 {
-    // Ten seconds of noise in irregular blocks (1 to 4096 samples), through
-    // neutral stretches, widening, mono and crossover glides.
-    for (const double fs : { 48000.0, 44100.0, 96000.0 })
+    // Ten seconds of noise in irregular blocks (1 to 4096 samples, so that
+    // glides and fades start anywhere in a block and blocks end anywhere in a
+    // vector), through neutral stretches, widening, mono and crossover
+    // glides; with the code of every instruction set this CPU runs.
+    for (const auto jeu : { orvanel::JeuInstructions::avx512, orvanel::JeuInstructions::avx2, orvanel::JeuInstructions::portable })
     {
-        SCOPED_TRACE (fs);
-        const size_t n = (size_t) (10 * fs);
-        auto a = bruit (n, 11);
-        auto b = a;
+        if (! orvanel::disponible (jeu))
+            continue;
 
-        auto moteur = std::make_unique<Moteur>();
-        essais::MoteurReference reference;
-        moteur->preparer (fs);
-        reference.preparer (fs);
-
-        const Reglages etapes[] {
-            reglages ({ 120, 800, 5000 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }),
-            reglages ({ 300, 2000, 9000 }, { 0, 40, 100, 20 }, { 100, 0, 0, 30 }),
-            reglages ({ 2000, 100, 800 }, { 80, 0, 0, 0 }, { 0, 50, 100, 0 }),
-            reglages ({ 120, 800, 5000 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }),
-            reglages ({ 30, 16000, 500 }, { 100, 100, 100, 100 }, { 0, 0, 0, 0 }),
-        };
-
-        juce::Random tailles (99);
-        size_t i = 0;
-        int bloc = 0;
-
-        while (i < n)
+        for (const double fs : { 48000.0, 44100.0, 96000.0 })
         {
-            const int taille = (int) std::min<size_t> ((size_t) tailles.nextInt ({ 1, 4097 }), n - i);
-            const auto& r = etapes[(size_t) (i * 5 / n)];
-            moteur->traiter (a.g.data() + i, a.d.data() + i, taille, r);
-            reference.traiter (b.g.data() + i, b.d.data() + i, taille, r);
-            i += (size_t) taille;
+            SCOPED_TRACE (orvanel::nomDuJeu (jeu));
+            SCOPED_TRACE (fs);
+            const size_t n = (size_t) (10 * fs);
+            auto a = bruit (n, 11);
+            auto b = a;
 
-            if (++bloc % 50 == 0)
+            auto moteur = std::make_unique<Moteur>();
+            essais::MoteurReference reference;
+            moteur->utiliser (jeu);
+            ASSERT_EQ (moteur->jeuUtilise(), jeu);
+            moteur->preparer (fs);
+            reference.preparer (fs);
+
+            const Reglages etapes[] {
+                reglages ({ 120, 800, 5000 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }),
+                reglages ({ 300, 2000, 9000 }, { 0, 40, 100, 20 }, { 100, 0, 0, 30 }),
+                reglages ({ 2000, 100, 800 }, { 80, 0, 0, 0 }, { 0, 50, 100, 0 }),
+                reglages ({ 120, 800, 5000 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }),
+                reglages ({ 30, 16000, 500 }, { 100, 100, 100, 100 }, { 0, 0, 0, 0 }),
+            };
+
+            juce::Random tailles (99);
+            size_t i = 0;
+            int bloc = 0;
+
+            while (i < n)
             {
-                ASSERT_EQ (moteur->correlation.load(), reference.correlation) << i;
-                ASSERT_EQ (moteur->dernierPoint.load(), reference.dernierPoint) << i;
+                const int taille = (int) std::min<size_t> ((size_t) tailles.nextInt ({ 1, 4097 }), n - i);
+                const auto& r = etapes[(size_t) (i * 5 / n)];
+                moteur->traiter (a.g.data() + i, a.d.data() + i, taille, r);
+                reference.traiter (b.g.data() + i, b.d.data() + i, taille, r);
+                i += (size_t) taille;
 
-                for (int k = 0; k < 4; ++k)
+                if (++bloc % 50 == 0)
                 {
-                    ASSERT_EQ (moteur->largeurs[(size_t) k].load(), reference.largeurs[k]) << i;
-                    ASSERT_EQ (moteur->niveaux[(size_t) k].load(), reference.niveaux[k]) << i;
+                    ASSERT_EQ (moteur->correlation.load(), reference.correlation) << i;
+                    ASSERT_EQ (moteur->dernierPoint.load(), reference.dernierPoint) << i;
+
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        ASSERT_EQ (moteur->largeurs[(size_t) k].load(), reference.largeurs[k]) << i;
+                        ASSERT_EQ (moteur->niveaux[(size_t) k].load(), reference.niveaux[k]) << i;
+                    }
                 }
             }
-        }
 
-        EXPECT_TRUE (memesBits (a.g, b.g));
-        EXPECT_TRUE (memesBits (a.d, b.d));
+            EXPECT_TRUE (memesBits (a.g, b.g));
+            EXPECT_TRUE (memesBits (a.d, b.d));
 
-        for (size_t k = 0; k < (size_t) Moteur::TAILLE_POINTS; ++k)
-        {
-            ASSERT_EQ (moteur->pointsGauche[k].load(), reference.pointsGauche[k]) << k;
-            ASSERT_EQ (moteur->pointsDroite[k].load(), reference.pointsDroite[k]) << k;
+            for (size_t k = 0; k < (size_t) Moteur::TAILLE_POINTS; ++k)
+            {
+                ASSERT_EQ (moteur->pointsGauche[k].load(), reference.pointsGauche[k]) << k;
+                ASSERT_EQ (moteur->pointsDroite[k].load(), reference.pointsDroite[k]) << k;
+            }
         }
     }
 }

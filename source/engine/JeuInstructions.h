@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 namespace orvanel
 {
 /** The vector instruction sets the engine has kernels for. */
@@ -31,5 +33,28 @@ inline bool disponible (JeuInstructions jeu) noexcept
    #else
     return jeu == JeuInstructions::portable;
    #endif
+}
+
+/** `voulu` if this CPU runs it, otherwise the widest set below it that it runs. */
+inline JeuInstructions jouable (JeuInstructions voulu) noexcept
+{
+    for (const auto jeu : { JeuInstructions::avx512, JeuInstructions::avx2 })
+        if (jeu <= voulu && disponible (jeu))
+            return jeu;
+
+    return JeuInstructions::portable;
+}
+
+/** The set's name as the benchmarks and tests print it. */
+inline const char* nomDuJeu (JeuInstructions jeu) noexcept
+{
+    switch (jeu)
+    {
+        case JeuInstructions::avx512:   return "avx512";
+        case JeuInstructions::avx2:     return "avx2";
+        case JeuInstructions::portable: return "portable";
+    }
+
+    return "?";
 }
 }

@@ -1,15 +1,9 @@
 #include "Moteur.h"
-#include "JeuInstructions.h"
+#include "Melangeur.h"
 #include "NoyauArbres.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined (__GNUC__) || defined (__clang__)
- #define ORVANEL_EN_LIGNE_MOTEUR inline __attribute__ ((always_inline))
-#else
- #define ORVANEL_EN_LIGNE_MOTEUR inline
-#endif
 
 namespace orvanel
 {
@@ -21,137 +15,12 @@ namespace
 }
 
 //==============================================================================
-struct Moteur::Melangeur
+void Moteur::utiliser (JeuInstructions voulu) noexcept
 {
-    using Fonction = void (*) (Moteur&, float*, float*, int, const float*, float, int&);
-
-    /** Mixes a segment whose bands are in `bandes`: band energies, gain and
-        fade smoothing, the rebuilt left and right, output measurements and the
-        display ring.
-
-        Each run of BLOC samples takes three passes, so that the one without a
-        recurrence vectorises across samples: the smoothers (sample by
-        sample), the mix (independent per sample), then the output
-        measurements. The runs are short enough for the processor to overlap
-        the smoothers of one run with the measurements of the previous one;
-        the smoothed values live in locals, so they stay in registers. */
-    static ORVANEL_EN_LIGNE_MOTEUR void melanger (Moteur& m, float* gauche, float* droite, int nombre,
-                                                  const float* cibles, float activite, int& point)
-    {
-        constexpr int BLOC = 16;
-        const double coefEnergie = m.coefEnergie;
-        const float coefGain = m.coefGain, pasMelange = m.pasMelange;
-
-        double energieMilieu[4], energieCote[4];
-        float gains[4];
-        std::copy (std::begin (m.energieMilieu), std::end (m.energieMilieu), energieMilieu);
-        std::copy (std::begin (m.energieCote), std::end (m.energieCote), energieCote);
-        std::copy (std::begin (m.gains), std::end (m.gains), gains);
-        float melange = m.melange;
-        double sortieG = m.energieSortie[0], sortieD = m.energieSortie[1], produit = m.produitSortie;
-        int k = point;
-
-        for (int debut = 0; debut < nombre; debut += BLOC)
-        {
-            const int fin = std::min (debut + BLOC, nombre);
-            float gainsLisses[BLOC][4];
-            float melanges[BLOC];
-
-            for (int i = debut; i < fin; ++i)
-            {
-                const double* b = m.bandes[i];
-
-                for (int j = 0; j < 4; ++j)
-                {
-                    energieMilieu[j] += (b[j] * b[j] - energieMilieu[j]) * coefEnergie;
-                    energieCote[j] += (b[4 + j] * b[4 + j] - energieCote[j]) * coefEnergie;
-                }
-
-                for (int j = 0; j < 4; ++j)
-                {
-                    gains[j] += (cibles[j] - gains[j]) * coefGain;
-                    gainsLisses[i - debut][j] = gains[j];
-                }
-
-                melange = activite > melange ? std::min (melange + pasMelange, activite)
-                                             : std::max (melange - pasMelange, activite);
-                melanges[i - debut] = melange;
-            }
-
-            for (int i = debut; i < fin; ++i)
-            {
-                const double* b = m.bandes[i];
-                const float* g = gainsLisses[i - debut];
-                const float fondu = melanges[i - debut];
-                const float xG = gauche[i], xD = droite[i];
-
-                const double milieu = b[0] + b[1] + b[2] + b[3];
-                const double cote = g[0] * b[4] + g[1] * b[5] + g[2] * b[6] + g[3] * b[7];
-                const float yG = (float) (xG + fondu * (milieu + cote - xG));
-                const float yD = (float) (xD + fondu * (milieu - cote - xD));
-
-                // At the dry end the input passes untouched, bit for bit.
-                gauche[i] = fondu > 0.0f ? yG : xG;
-                droite[i] = fondu > 0.0f ? yD : xD;
-            }
-
-            for (int i = debut; i < fin; ++i)
-            {
-                const float yG = gauche[i], yD = droite[i];
-                sortieG += ((double) yG * yG - sortieG) * coefEnergie;
-                sortieD += ((double) yD * yD - sortieD) * coefEnergie;
-                produit += ((double) yG * yD - produit) * coefEnergie;
-
-                k = (k + 1) & (TAILLE_POINTS - 1);
-                m.pointsGauche[(size_t) k].store (yG, std::memory_order_relaxed);
-                m.pointsDroite[(size_t) k].store (yD, std::memory_order_relaxed);
-            }
-        }
-
-        std::copy (std::begin (energieMilieu), std::end (energieMilieu), m.energieMilieu);
-        std::copy (std::begin (energieCote), std::end (energieCote), m.energieCote);
-        std::copy (std::begin (gains), std::end (gains), m.gains);
-        m.melange = melange;
-        m.energieSortie[0] = sortieG;
-        m.energieSortie[1] = sortieD;
-        m.produitSortie = produit;
-        point = k;
-    }
-
-    static void portable (Moteur& m, float* g, float* d, int n, const float* c, float a, int& p)
-    {
-        melanger (m, g, d, n, c, a, p);
-    }
-
-   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-    __attribute__ ((target ("avx2")))
-    static void avx2 (Moteur& m, float* g, float* d, int n, const float* c, float a, int& p)
-    {
-        melanger (m, g, d, n, c, a, p);
-    }
-
-    __attribute__ ((target ("avx512f,avx512vl,avx512dq")))
-    static void avx512 (Moteur& m, float* g, float* d, int n, const float* c, float a, int& p)
-    {
-        melanger (m, g, d, n, c, a, p);
-    }
-   #endif
-
-    static Fonction choisir()
-    {
-       #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-        if (disponible (JeuInstructions::avx512))
-            return avx512;
-
-        if (disponible (JeuInstructions::avx2))
-            return avx2;
-       #endif
-
-        return portable;
-    }
-
-    static inline const Fonction choisie = choisir();
-};
+    jeu = jouable (voulu);
+    separer = noyau::pour (jeu);
+    melanger = Melangeur::pour (jeu);
+}
 
 //==============================================================================
 float Moteur::gainCote (float elargir, float mono) noexcept
@@ -207,6 +76,7 @@ void Moteur::preparer (double sampleRate) noexcept
     coefFrequence = (float) premierPas (0.05, TAILLE_TRONCON, fs);
     pasMelange = (float) (1.0 / (0.02 * fs));
     coefEnergie = premierPas (0.3, 1.0, fs);
+    std::fill (std::begin (derniersPas), std::end (derniersPas), PasDeGlissement {});
 
     std::copy (std::begin (FREQUENCES_DEPART), std::end (FREQUENCES_DEPART), frequencesActives);
     std::copy (std::begin (FREQUENCES_DEPART), std::end (FREQUENCES_DEPART), frequencesLissees);
@@ -254,9 +124,17 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
     }
 
     const auto frequences = frequencesCibles (sures.coupes);
-    const double logCibles[3] { std::log ((double) frequences[0]),
-                                std::log ((double) frequences[1]),
-                                std::log ((double) frequences[2]) };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        if (frequences[(size_t) i] != dernieresCibles[i])
+        {
+            dernieresCibles[i] = frequences[(size_t) i];
+            logDernieresCibles[i] = std::log ((double) frequences[(size_t) i]);
+        }
+    }
+
+    const double* logCibles = logDernieresCibles;
 
     int point = dernierPoint.load (std::memory_order_relaxed);
 
@@ -276,8 +154,8 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
             cotes[i] = (g - d) * 0.5;
         }
 
-        noyau::separerSegment (arbreMilieu, arbreCote, milieux, cotes, n, bandes);
-        Melangeur::choisie (*this, gauche + debut, droite + debut, n, cibles, actif ? 1.0f : 0.0f, point);
+        separer (arbreMilieu, arbreCote, milieux, cotes, n, bandes);
+        melanger (*this, gauche + debut, droite + debut, n, cibles, actif ? 1.0f : 0.0f, point);
     };
 
     int debut = 0;
@@ -311,9 +189,16 @@ bool Moteur::glisserFrequences (const double* logCibles) noexcept
 
     for (int i = 0; i < 3; ++i)
     {
-        // The glide runs in the log domain: equal musical steps up and down.
-        const double v = std::log (frequencesLissees[i]);
-        frequencesLissees[i] = std::exp (v + (logCibles[i] - v) * coefFrequence);
+        auto& dernier = derniersPas[i];
+
+        if (frequencesLissees[i] != dernier.depuis || logCibles[i] != dernier.logCible)
+        {
+            // The glide runs in the log domain: equal musical steps up and down.
+            const double v = std::log (frequencesLissees[i]);
+            dernier = { frequencesLissees[i], logCibles[i], std::exp (v + (logCibles[i] - v) * coefFrequence) };
+        }
+
+        frequencesLissees[i] = dernier.vers;
 
         if (std::abs (frequencesLissees[i] / frequencesActives[i] - 1.0) > 0.0005)
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cellule.h"
+#include "JeuInstructions.h"
 #include "Reglages.h"
 
 #include <array>
@@ -53,6 +54,9 @@ public:
         std::array<Cellule, NOMBRE_CELLULES> cellules {};
     };
 
+    /** A segment through both trees, built for one instruction set (see NoyauArbres.h). */
+    using Separation = void (*) (Arbre& milieu, Arbre& cote, const double* m, const double* s, int nombre, double (*bandes)[8]);
+
     //==============================================================================
     static constexpr int TAILLE_POINTS = 2048;
     static constexpr int TAILLE_TRONCON = 32;
@@ -60,7 +64,15 @@ public:
     /** Longest run of samples the trees process in one go (whole chunks). */
     static constexpr int TAILLE_SEGMENT = 256;
 
-    Moteur() = default;
+    Moteur() noexcept { utiliser (JeuInstructions::avx512); }
+
+    /** Runs this engine with the code built for `jeu` (by default the widest
+        set this CPU runs); a set the CPU lacks gives the widest below it.
+        Every set gives the same bits, which is what tests check; benchmarks
+        measure the sets side by side. Not while a block is being processed. */
+    void utiliser (JeuInstructions jeu) noexcept;
+
+    JeuInstructions jeuUtilise() const noexcept { return jeu; }
 
     /** Sizes the time constants for the rate and resets filters, smoothers and
         display values. Not while a block is being processed. */
@@ -103,6 +115,15 @@ private:
     Arbre arbreMilieu, arbreCote;
     double frequencesActives[3] {};
     double frequencesLissees[3] {};
+
+    // The glide's last step per limit, and the last targets' logarithms:
+    // once a glide settles, the same inputs come back every chunk and the
+    // same results are taken instead of computing them again. Frequencies
+    // are at least 30 Hz, so -1 matches nothing.
+    struct PasDeGlissement { double depuis = -1.0, logCible = -1.0, vers = 0.0; };
+    PasDeGlissement derniersPas[3] {};
+    float dernieresCibles[3] { -1.0f, -1.0f, -1.0f };
+    double logDernieresCibles[3] {};
     float gains[4] { 1.0f, 1.0f, 1.0f, 1.0f };
     float coefGain = 0.0f;
     float coefFrequence = 0.0f;
@@ -119,9 +140,13 @@ private:
     double cotes[TAILLE_SEGMENT] {};
     double bandes[TAILLE_SEGMENT][8] {};
 
-    // The per-sample mixing and measuring, built for several instruction sets;
-    // the widest the CPU runs is chosen once.
+    // The per-sample mixing and measuring, built for several instruction sets.
     struct Melangeur;
+    using Melange = void (*) (Moteur&, float* gauche, float* droite, int nombre, const float* cibles, float activite, int& point);
+
+    JeuInstructions jeu = JeuInstructions::portable;
+    Separation separer = nullptr;
+    Melange melanger = nullptr;
 
     bool glisserFrequences (const double* logCibles) noexcept;
     void publier (int point) noexcept;

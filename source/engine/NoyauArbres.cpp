@@ -23,17 +23,12 @@
 // lanes whose sample is outside the segment keep their states.
 
 #include "NoyauArbres.h"
+#include "EnLigne.h"
 #include "JeuInstructions.h"
 
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-
-#if defined (__GNUC__) || defined (__clang__)
- #define ORVANEL_EN_LIGNE inline __attribute__ ((always_inline))
-#else
- #define ORVANEL_EN_LIGNE inline
-#endif
 
 namespace orvanel::noyau
 {
@@ -524,38 +519,27 @@ namespace
 
 }
 
-// The widest kernel this CPU runs, chosen once when the library is loaded.
-static const Noyau noyauChoisi = noyauxDisponibles().front().fonction;
-
-void separerSegment (Moteur::Arbre& milieu, Moteur::Arbre& cote,
-                     const double* m, const double* s, int nombre, double (*bandes)[8]) noexcept
+Noyau pour (JeuInstructions jeu) noexcept
 {
-    noyauChoisi (milieu, cote, m, s, nombre, bandes);
+    switch (jouable (jeu))
+    {
+       #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+        case JeuInstructions::avx512: return separerAvx512;
+        case JeuInstructions::avx2:   return separerAvx2;
+       #endif
+        default:                      return separerPortable;
+    }
 }
 
 std::vector<NoyauDisponible> noyauxDisponibles()
 {
     std::vector<NoyauDisponible> liste;
 
-   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-    if (disponible (JeuInstructions::avx512))
-        liste.push_back ({ "avx512", separerAvx512 });
+    for (const auto jeu : { JeuInstructions::avx512, JeuInstructions::avx2, JeuInstructions::portable })
+        if (disponible (jeu))
+            liste.push_back ({ nomDuJeu (jeu), pour (jeu) });
 
-    if (disponible (JeuInstructions::avx2))
-        liste.push_back ({ "avx2", separerAvx2 });
-   #endif
-
-    liste.push_back ({ "portable", separerPortable });
     return liste;
-}
-
-const char* nomDuNoyau() noexcept
-{
-    for (const auto& n : noyauxDisponibles())
-        if (n.fonction == noyauChoisi)
-            return n.nom;
-
-    return "?";
 }
 
 } // namespace orvanel::noyau

@@ -1,0 +1,306 @@
+// The engine's work after the trees, per sample.
+//
+// What it smooths and measures are first-order recurrences, x += (v - x) * c:
+// three dependent operations per sample that cannot be reordered without
+// changing bits. They bound the loop; the rest (the mix, conversions, the
+// display ring) must fit in their shadow.
+//
+// The wide version takes four samples at a time: the eight band energies,
+// the four gains and the fade advance sample by sample (the energies as two
+// vectors of four bands, the gains as one); the mix is then computed for the
+// four samples at once on the transposed bands, and the three output
+// measurements advance as one vector per sample. Every lane performs the
+// scalar formula's operations in its order, so all sets give the same bits
+// (the project builds with -ffp-contract=off: nothing fuses a multiply and an
+// add).
+
+#include "Melangeur.h"
+#include "EnLigne.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+ #include <immintrin.h>
+#endif
+
+namespace orvanel
+{
+namespace
+{
+    using D4 = double __attribute__ ((vector_size (32)));
+    using F4 = float __attribute__ ((vector_size (16)));
+    using I4 = std::int32_t __attribute__ ((vector_size (16)));
+
+    template <typename V, typename T>
+    ORVANEL_EN_LIGNE V lire (const T* p)
+    {
+        V v;
+        std::memcpy (&v, p, sizeof (V));
+        return v;
+    }
+
+    template <typename V, typename T>
+    ORVANEL_EN_LIGNE void ecrire (T* p, V v)
+    {
+        std::memcpy (p, &v, sizeof (V));
+    }
+
+    /** Rows to columns: afterwards `a` holds element 0 of each row, and so on. */
+    ORVANEL_EN_LIGNE void transposer (D4& a, D4& b, D4& c, D4& d)
+    {
+        const D4 t0 = __builtin_shufflevector (a, b, 0, 4, 2, 6);
+        const D4 t1 = __builtin_shufflevector (a, b, 1, 5, 3, 7);
+        const D4 t2 = __builtin_shufflevector (c, d, 0, 4, 2, 6);
+        const D4 t3 = __builtin_shufflevector (c, d, 1, 5, 3, 7);
+        a = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
+        b = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
+        c = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
+        d = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
+    }
+
+    ORVANEL_EN_LIGNE void transposer (F4& a, F4& b, F4& c, F4& d)
+    {
+        const F4 t0 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
+        const F4 t1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+        const F4 t2 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
+        const F4 t3 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+        a = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
+        b = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
+        c = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
+        d = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
+    }
+}
+
+struct Moteur::Melangeur::Boucles
+{
+    /** Sample by sample. Each run of BLOC samples takes three passes, so that
+        the one without a recurrence vectorises where it can: the smoothers,
+        the mix, then the output measurements. */
+    static ORVANEL_EN_LIGNE void unParUn (Moteur& m, float* gauche, float* droite, int nombre, const double (*bandes)[8],
+                                          const float* cibles, float activite, int& point)
+    {
+        constexpr int BLOC = 16;
+        const double coefEnergie = m.coefEnergie;
+        const float coefGain = m.coefGain, pasMelange = m.pasMelange;
+
+        double energieMilieu[4], energieCote[4];
+        float gains[4];
+        std::copy (std::begin (m.energieMilieu), std::end (m.energieMilieu), energieMilieu);
+        std::copy (std::begin (m.energieCote), std::end (m.energieCote), energieCote);
+        std::copy (std::begin (m.gains), std::end (m.gains), gains);
+        float melange = m.melange;
+        double sortieG = m.energieSortie[0], sortieD = m.energieSortie[1], produit = m.produitSortie;
+        int k = point;
+
+        for (int debut = 0; debut < nombre; debut += BLOC)
+        {
+            const int fin = std::min (debut + BLOC, nombre);
+            float gainsLisses[BLOC][4];
+            float melanges[BLOC];
+
+            for (int i = debut; i < fin; ++i)
+            {
+                const double* b = bandes[i];
+
+                for (int j = 0; j < 4; ++j)
+                {
+                    energieMilieu[j] += (b[j] * b[j] - energieMilieu[j]) * coefEnergie;
+                    energieCote[j] += (b[4 + j] * b[4 + j] - energieCote[j]) * coefEnergie;
+                }
+
+                for (int j = 0; j < 4; ++j)
+                {
+                    gains[j] += (cibles[j] - gains[j]) * coefGain;
+                    gainsLisses[i - debut][j] = gains[j];
+                }
+
+                melange = activite > melange ? std::min (melange + pasMelange, activite)
+                                             : std::max (melange - pasMelange, activite);
+                melanges[i - debut] = melange;
+            }
+
+            for (int i = debut; i < fin; ++i)
+            {
+                const double* b = bandes[i];
+                const float* g = gainsLisses[i - debut];
+                const float fondu = melanges[i - debut];
+                const float xG = gauche[i], xD = droite[i];
+
+                const double milieu = b[0] + b[1] + b[2] + b[3];
+                const double cote = g[0] * b[4] + g[1] * b[5] + g[2] * b[6] + g[3] * b[7];
+                const float yG = (float) (xG + fondu * (milieu + cote - xG));
+                const float yD = (float) (xD + fondu * (milieu - cote - xD));
+
+                // At the dry end the input passes untouched, bit for bit.
+                gauche[i] = fondu > 0.0f ? yG : xG;
+                droite[i] = fondu > 0.0f ? yD : xD;
+            }
+
+            for (int i = debut; i < fin; ++i)
+            {
+                const float yG = gauche[i], yD = droite[i];
+                sortieG += ((double) yG * yG - sortieG) * coefEnergie;
+                sortieD += ((double) yD * yD - sortieD) * coefEnergie;
+                produit += ((double) yG * yD - produit) * coefEnergie;
+
+                k = (k + 1) & (TAILLE_POINTS - 1);
+                m.pointsGauche[(size_t) k].store (yG, std::memory_order_relaxed);
+                m.pointsDroite[(size_t) k].store (yD, std::memory_order_relaxed);
+            }
+        }
+
+        std::copy (std::begin (energieMilieu), std::end (energieMilieu), m.energieMilieu);
+        std::copy (std::begin (energieCote), std::end (energieCote), m.energieCote);
+        std::copy (std::begin (gains), std::end (gains), m.gains);
+        m.melange = melange;
+        m.energieSortie[0] = sortieG;
+        m.energieSortie[1] = sortieD;
+        m.produitSortie = produit;
+        point = k;
+    }
+
+    static void portable (Moteur& m, float* g, float* d, int n, const float* c, float a, int& p)
+    {
+        unParUn (m, g, d, n, m.bandes, c, a, p);
+    }
+
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    /** Four samples at a time, then the rest one by one. The two long
+        recurrences of a sample, its band energies and its output
+        measurements, are interleaved one group apart: each group's outputs
+        are measured while the next group's bands are, so that the two
+        chains overlap instead of following each other. */
+    template <bool monte>
+    __attribute__ ((target ("avx2"))) static ORVANEL_EN_LIGNE
+    void parQuatre (Moteur& m, float* gauche, float* droite, int nombre, const float* cibles, float activite, int& point)
+    {
+        const int quatres = nombre & ~3;
+        const D4 coefEnergie { m.coefEnergie, m.coefEnergie, m.coefEnergie, m.coefEnergie };
+        const F4 coefGain { m.coefGain, m.coefGain, m.coefGain, m.coefGain };
+        const F4 cible = lire<F4> (cibles);
+        const float pasMelange = m.pasMelange;
+
+        D4 energieMilieu = lire<D4> (m.energieMilieu), energieCote = lire<D4> (m.energieCote);
+        D4 sorties { m.energieSortie[0], m.energieSortie[1], m.produitSortie, 0.0 };
+        F4 gains = lire<F4> (m.gains);
+        float melange = m.melange;
+
+        // The previous group's output measurements, one vector per sample.
+        D4 mesures[4] {};
+        bool mesuresEnAttente = false;
+
+        for (int i = 0; i < quatres; i += 4)
+        {
+            D4 milieux[4], cotes[4];
+            F4 gainsLisses[4], fondu;
+
+            for (int j = 0; j < 4; ++j)
+            {
+                milieux[j] = lire<D4> (m.bandes[i + j]);
+                cotes[j] = lire<D4> (m.bandes[i + j] + 4);
+                energieMilieu += (milieux[j] * milieux[j] - energieMilieu) * coefEnergie;
+                energieCote += (cotes[j] * cotes[j] - energieCote) * coefEnergie;
+                gains += (cible - gains) * coefGain;
+                gainsLisses[j] = gains;
+                melange = monte ? std::min (melange + pasMelange, activite) : std::max (melange - pasMelange, activite);
+                fondu[j] = melange;
+
+                if (mesuresEnAttente)
+                    sorties += (mesures[j] - sorties) * coefEnergie;
+            }
+
+            // Band b of the four samples, then gain b of the four samples.
+            transposer (milieux[0], milieux[1], milieux[2], milieux[3]);
+            transposer (cotes[0], cotes[1], cotes[2], cotes[3]);
+            transposer (gainsLisses[0], gainsLisses[1], gainsLisses[2], gainsLisses[3]);
+            const D4 g0 = _mm256_cvtps_pd (gainsLisses[0]), g1 = _mm256_cvtps_pd (gainsLisses[1]),
+                     g2 = _mm256_cvtps_pd (gainsLisses[2]), g3 = _mm256_cvtps_pd (gainsLisses[3]);
+
+            const D4 milieu = milieux[0] + milieux[1] + milieux[2] + milieux[3];
+            const D4 cote = g0 * cotes[0] + g1 * cotes[1] + g2 * cotes[2] + g3 * cotes[3];
+
+            const F4 xG = lire<F4> (gauche + i), xD = lire<F4> (droite + i);
+            const D4 xGd = _mm256_cvtps_pd (xG), xDd = _mm256_cvtps_pd (xD);
+            const D4 f = _mm256_cvtps_pd (fondu);
+            const F4 yG = _mm256_cvtpd_ps (xGd + f * (milieu + cote - xGd));
+            const F4 yD = _mm256_cvtpd_ps (xDd + f * (milieu - cote - xDd));
+
+            // At the dry end the input passes untouched, bit for bit.
+            const I4 mouille = fondu > 0.0f;
+            const F4 sG = (F4) (((I4) yG & mouille) | ((I4) xG & ~mouille));
+            const F4 sD = (F4) (((I4) yD & mouille) | ((I4) xD & ~mouille));
+            ecrire (gauche + i, sG);
+            ecrire (droite + i, sD);
+
+            const D4 sGd = _mm256_cvtps_pd (sG), sDd = _mm256_cvtps_pd (sD);
+            mesures[0] = sGd * sGd;
+            mesures[1] = sDd * sDd;
+            mesures[2] = sGd * sDd;
+            mesures[3] = D4 {};
+            transposer (mesures[0], mesures[1], mesures[2], mesures[3]);
+            mesuresEnAttente = true;
+
+            for (int j = 0; j < 4; ++j)
+            {
+                point = (point + 1) & (TAILLE_POINTS - 1);
+                m.pointsGauche[(size_t) point].store (sG[j], std::memory_order_relaxed);
+                m.pointsDroite[(size_t) point].store (sD[j], std::memory_order_relaxed);
+            }
+        }
+
+        if (mesuresEnAttente)
+            for (int j = 0; j < 4; ++j)
+                sorties += (mesures[j] - sorties) * coefEnergie;
+
+        ecrire (m.energieMilieu, energieMilieu);
+        ecrire (m.energieCote, energieCote);
+        ecrire (m.gains, gains);
+        m.melange = melange;
+        m.energieSortie[0] = sorties[0];
+        m.energieSortie[1] = sorties[1];
+        m.produitSortie = sorties[2];
+
+        if (quatres < nombre)
+            unParUn (m, gauche + quatres, droite + quatres, nombre - quatres, m.bandes + quatres, cibles, activite, point);
+    }
+
+    /** The fade never passes its goal, so it keeps the side it starts from
+        (when it reaches the goal, either form of its step keeps it there). */
+    __attribute__ ((target ("avx2"))) static ORVANEL_EN_LIGNE
+    void parQuatre (Moteur& m, float* gauche, float* droite, int nombre, const float* cibles, float activite, int& point)
+    {
+        if (activite > m.melange)
+            parQuatre<true> (m, gauche, droite, nombre, cibles, activite, point);
+        else
+            parQuatre<false> (m, gauche, droite, nombre, cibles, activite, point);
+    }
+
+    __attribute__ ((target ("avx2")))
+    static void avx2 (Moteur& m, float* g, float* d, int n, const float* c, float a, int& p)
+    {
+        parQuatre (m, g, d, n, c, a, p);
+    }
+
+    __attribute__ ((target ("avx512f,avx512vl,avx512dq")))
+    static void avx512 (Moteur& m, float* g, float* d, int n, const float* c, float a, int& p)
+    {
+        parQuatre (m, g, d, n, c, a, p);
+    }
+   #endif
+};
+
+Moteur::Melange Moteur::Melangeur::pour (JeuInstructions jeu) noexcept
+{
+    switch (jouable (jeu))
+    {
+       #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+        case JeuInstructions::avx512: return Boucles::avx512;
+        case JeuInstructions::avx2:   return Boucles::avx2;
+       #endif
+        default:                      return Boucles::portable;
+    }
+}
+
+} // namespace orvanel
