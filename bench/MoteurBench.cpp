@@ -1,13 +1,19 @@
 // The width engine against the plain scalar implementation written straight
-// from the formulas, per stereo frame, at 48 kHz.
+// from the formulas, per stereo frame, at 48 kHz: with the widest code this
+// CPU runs, and with the portable code forced. Then the trees' kernel alone
+// against the whole engine, so that what the per-sample mixing costs shows.
 
 #include "engine/Moteur.h"
+#include "engine/NoyauArbres.h"
 #include "reference/MoteurReference.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <type_traits>
 #include <memory>
 
 namespace
@@ -19,6 +25,9 @@ namespace
     {
         std::vector<float> g = std::vector<float> (LONGUEUR), d = std::vector<float> (LONGUEUR);
 
+        // The same as the engine's mid and side, for the kernel alone.
+        std::vector<double> milieu = std::vector<double> (LONGUEUR), cote = std::vector<double> (LONGUEUR);
+
         Signal()
         {
             juce::Random aleatoire (1);
@@ -28,6 +37,8 @@ namespace
                 const float m = aleatoire.nextFloat() - 0.5f, c = 0.4f * (aleatoire.nextFloat() - 0.5f);
                 g[i] = m + c;
                 d[i] = m - c;
+                milieu[i] = ((double) g[i] + d[i]) * 0.5;
+                cote[i] = ((double) g[i] - d[i]) * 0.5;
             }
         }
     };
@@ -50,11 +61,15 @@ namespace
     enum class Scenario { actif, glissement };
 
     template <typename M>
-    void BM_traiter (benchmark::State& etat, Scenario scenario)
+    void BM_traiter (benchmark::State& etat, Scenario scenario, orvanel::JeuInstructions jeu)
     {
         juce::ScopedNoDenormals sansDenormaux;
         const int bloc = (int) etat.range (0);
         auto moteur = std::make_unique<M>();
+
+        if constexpr (std::is_same_v<M, orvanel::Moteur>)
+            moteur->utiliser (jeu);
+
         moteur->preparer (FS);
 
         auto r = actifs();
@@ -86,6 +101,54 @@ namespace
         etat.SetItemsProcessed ((int64_t) trames);
     }
 
+    /** The trees alone, over blocks cut into segments as the engine cuts
+        them (256 samples), with a redesign every chunk of 32 samples when
+        the crossovers glide. */
+    void BM_noyau (benchmark::State& etat, orvanel::JeuInstructions jeu, Scenario scenario)
+    {
+        using orvanel::Moteur;
+        const int segment = Moteur::TAILLE_SEGMENT;
+        juce::ScopedNoDenormals sansDenormaux;
+        const int bloc = (int) etat.range (0);
+        const auto noyau = orvanel::noyau::pour (jeu);
+        auto arbres = std::make_unique<std::array<orvanel::Moteur::Arbre, 2>>();
+        const double frequences[3] { 120, 800, 5000 };
+        (*arbres)[0].regler (frequences, FS);
+        (*arbres)[1].regler (frequences, FS);
+
+        const auto& s = signal();
+        std::vector<std::array<double, 8>> bandes ((size_t) orvanel::Moteur::TAILLE_SEGMENT);
+        size_t position = 0, trames = 0;
+
+        const double autres[3] { 300, 2000, 9000 };
+        const Moteur::Arbre::Conception conceptions[2] { Moteur::Arbre::concevoir (frequences, FS), Moteur::Arbre::concevoir (autres, FS) };
+        std::vector<Moteur::Changement> changements;
+
+        if (scenario == Scenario::glissement)
+            for (int debut = 0; debut < segment; debut += Moteur::TAILLE_TRONCON)
+                changements.push_back ({ debut, &conceptions[(debut / Moteur::TAILLE_TRONCON) % 2] });
+
+        for (auto _ : etat)
+        {
+            if (position + (size_t) bloc > LONGUEUR)
+                position = 0;
+
+            for (int debut = 0; debut < bloc; debut += segment)
+            {
+                const int n = std::min (segment, bloc - debut);
+                const auto redessins = (int) std::count_if (changements.begin(), changements.end(), [n] (const auto& c) { return c.debut < n; });
+                noyau ((*arbres)[0], (*arbres)[1], s.milieu.data() + position + (size_t) debut, s.cote.data() + position + (size_t) debut,
+                       n, reinterpret_cast<double (*)[8]> (bandes.data()), changements.data(), redessins);
+            }
+
+            benchmark::DoNotOptimize (bandes.data());
+            position += (size_t) bloc;
+            trames += (size_t) bloc;
+        }
+
+        etat.SetItemsProcessed ((int64_t) trames);
+    }
+
     void tailles (benchmark::internal::Benchmark* b)
     {
         for (int bloc : { 32, 64, 512, 4096 })
@@ -94,14 +157,28 @@ namespace
 
 const bool enregistres = []
 {
+    using orvanel::JeuInstructions;
     struct Variante { const char* nom; Scenario scenario; };
+    const auto large = orvanel::jouable (JeuInstructions::avx512);
 
-    for (const Variante v : { Variante { "BM_moteur_actif", Scenario::actif },
-                              Variante { "BM_moteur_glissement", Scenario::glissement } })
+    for (const Variante v : { Variante { "BM_moteur_actif", Scenario::actif }, Variante { "BM_moteur_glissement", Scenario::glissement } })
     {
         const std::string nom = v.nom;
-        benchmark::RegisterBenchmark ((nom + "/moteur").c_str(), BM_traiter<orvanel::Moteur>, v.scenario)->Apply (tailles);
-        benchmark::RegisterBenchmark ((nom + "/reference").c_str(), BM_traiter<essais::MoteurReference>, v.scenario)->Apply (tailles);
+        benchmark::RegisterBenchmark ((nom + "/moteur").c_str(), BM_traiter<orvanel::Moteur>, v.scenario, large)->Apply (tailles);
+
+        if (large != JeuInstructions::portable)
+            benchmark::RegisterBenchmark ((nom + "/portable").c_str(), BM_traiter<orvanel::Moteur>, v.scenario, JeuInstructions::portable)->Apply (tailles);
+
+        benchmark::RegisterBenchmark ((nom + "/reference").c_str(), BM_traiter<essais::MoteurReference>, v.scenario, large)->Apply (tailles);
+
+        // The kernel's share: here the whole engine stands as the reference.
+        const auto part = "BM_part_du_noyau" + nom.substr (std::string ("BM_moteur").size());
+        benchmark::RegisterBenchmark ((part + "/noyau_" + orvanel::nomDuJeu (large)).c_str(), BM_noyau, large, v.scenario)->Arg (512);
+
+        if (large != JeuInstructions::portable)
+            benchmark::RegisterBenchmark ((part + "/noyau_portable").c_str(), BM_noyau, JeuInstructions::portable, v.scenario)->Arg (512);
+
+        benchmark::RegisterBenchmark ((part + "/reference").c_str(), BM_traiter<orvanel::Moteur>, v.scenario, large)->Arg (512);
     }
 
     return true;

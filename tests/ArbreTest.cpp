@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
+#include <tuple>
+
 namespace
 {
     using orvanel::Moteur;
@@ -150,7 +153,9 @@ TEST (Arbre, ChaqueNoyauDonneLesMemesBitsQueSeparer)
 {
     // Every kernel this CPU can run, on segments of every length the engine
     // uses, continuing from states left by earlier segments; with both trees
-    // designed alike (as in the engine) and, one segment in four, not.
+    // designed alike (as in the engine) and, one segment in four, not; with
+    // no redesign inside the segment, one every chunk of 32 as while a
+    // crossover glides, or some anywhere (a few samples apart too).
     juce::Random aleatoire (21);
     const double frequences[][3] { { 120, 800, 5000 }, { 37, 61, 16000 }, { 700, 1050, 1600 } };
 
@@ -179,10 +184,41 @@ TEST (Arbre, ChaqueNoyauDonneLesMemesBitsQueSeparer)
                 s[(size_t) i] = (aleatoire.nextDouble() - 0.5) * 0.3;
             }
 
-            noyau.fonction (milieu, cote, m.data(), s.data(), n, bandes);
+            std::vector<Moteur::Arbre::Conception> conceptions;
+            std::vector<Moteur::Changement> changements;
+            std::vector<int> debuts;
+
+            if (essai % 3 == 1)
+                for (int debut = 0; debut < n; debut += Moteur::TAILLE_TRONCON)
+                    debuts.push_back (debut);
+
+            if (essai % 3 == 2)
+            {
+                for (int k = aleatoire.nextInt (9); --k >= 0;)
+                    debuts.push_back (aleatoire.nextInt (n));
+
+                std::sort (debuts.begin(), debuts.end());
+                debuts.erase (std::unique (debuts.begin(), debuts.end()), debuts.end());
+            }
+
+            for (size_t k = 0; k < debuts.size(); ++k)
+                conceptions.push_back (Moteur::Arbre::concevoir (frequences[aleatoire.nextInt (3)], 48000));
+
+            for (size_t k = 0; k < debuts.size(); ++k)
+                changements.push_back ({ debuts[k], &conceptions[k] });
+
+            noyau.fonction (milieu, cote, m.data(), s.data(), n, bandes, changements.data(), (int) changements.size());
+
+            size_t prochain = 0;
 
             for (int i = 0; i < n; ++i)
             {
+                for (; prochain < changements.size() && changements[prochain].debut == i; ++prochain)
+                {
+                    milieuRef.appliquer (*changements[prochain].conception);
+                    coteRef.appliquer (*changements[prochain].conception);
+                }
+
                 double attendu[8];
                 milieuRef.separer (m[(size_t) i], attendu);
                 coteRef.separer (s[(size_t) i], attendu + 4);
@@ -191,12 +227,16 @@ TEST (Arbre, ChaqueNoyauDonneLesMemesBitsQueSeparer)
                     ASSERT_EQ (bandes[i][b], attendu[b]) << "essai " << essai << ", échantillon " << i << ", bande " << b;
             }
 
+            // States and coefficients as sample-by-sample processing leaves them.
             for (size_t c = 0; c < milieu.cellules.size(); ++c)
             {
-                ASSERT_EQ (milieu.cellules[c].z1, milieuRef.cellules[c].z1);
-                ASSERT_EQ (milieu.cellules[c].z2, milieuRef.cellules[c].z2);
-                ASSERT_EQ (cote.cellules[c].z1, coteRef.cellules[c].z1);
-                ASSERT_EQ (cote.cellules[c].z2, coteRef.cellules[c].z2);
+                for (const auto& [arbre, reference] : { std::pair { &milieu, &milieuRef }, std::pair { &cote, &coteRef } })
+                {
+                    const auto& a = arbre->cellules[c];
+                    const auto& r = reference->cellules[c];
+                    ASSERT_EQ (std::tie (a.z1, a.z2, a.b0, a.b1, a.b2, a.a1, a.a2), std::tie (r.z1, r.z2, r.b0, r.b1, r.b2, r.a1, r.a2))
+                        << "essai " << essai << ", cellule " << c;
+                }
             }
         }
     }

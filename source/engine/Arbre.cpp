@@ -24,17 +24,18 @@ namespace
     }
 }
 
-void Moteur::Arbre::regler (const double* frequences, double sampleRate) noexcept
+Moteur::Arbre::Conception Moteur::Arbre::concevoir (const double* frequences, double sampleRate) noexcept
 {
     // Three designs serve all 24 cells: the engine redesigns every 32 samples
     // while a crossover glides.
-    const Cellule::Paire paires[3] { { frequences[0], sampleRate },
-                                     { frequences[1], sampleRate },
-                                     { frequences[2], sampleRate } };
+    return { { { frequences[0], sampleRate }, { frequences[1], sampleRate }, { frequences[2], sampleRate } } };
+}
 
+void Moteur::Arbre::appliquer (const Conception& conception) noexcept
+{
     for (int p = 0; p < NOMBRE_CELLULES / 2; ++p)
         for (int k = 0; k < 2; ++k)
-            cellules[(size_t) (2 * p + k)].concevoir (PAIRES[p].genre, paires[PAIRES[p].frequence]);
+            cellules[(size_t) (2 * p + k)].concevoir (PAIRES[p].genre, conception.paires[PAIRES[p].frequence]);
 }
 
 void Moteur::Arbre::separer (double x, double* sorties) noexcept
@@ -55,20 +56,6 @@ void Moteur::Arbre::separer (double x, double* sorties) noexcept
     const double dessus = deux (c, 6, haut);
     sorties[2] = deux (c, 8, dessus);
     sorties[3] = deux (c, 10, dessus);
-}
-
-void Moteur::Arbre::copierCoefficients (const Arbre& modele) noexcept
-{
-    for (size_t i = 0; i < cellules.size(); ++i)
-    {
-        const auto& m = modele.cellules[i];
-        auto& c = cellules[i];
-        c.b0 = m.b0;
-        c.b1 = m.b1;
-        c.b2 = m.b2;
-        c.a1 = m.a1;
-        c.a2 = m.a2;
-    }
 }
 
 void Moteur::Arbre::effacer() noexcept

@@ -23,7 +23,9 @@ struct Cellule
         (Q = 1/sqrt 2) at one frequency: they share one cosine and one sine. */
     struct Paire
     {
-        double passeBas[3], passeHaut[3], a1, a2;
+        double passeBas[3] {}, passeHaut[3] {}, a1 = 0.0, a2 = 0.0;
+
+        Paire() noexcept = default;
 
         Paire (double frequence, double echantillonnage) noexcept
         {

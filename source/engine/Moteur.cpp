@@ -138,13 +138,11 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
 
     int point = dernierPoint.load (std::memory_order_relaxed);
 
-    // The trees run over segments: whole chunks of 32 samples between two
-    // redesigns, at most TAILLE_SEGMENT long.
-    auto segment = [&] (int debut, int fin)
+    // The trees run over segments of at most TAILLE_SEGMENT samples; a
+    // crossover that glides redesigns them at the start of a chunk, which
+    // the kernel applies from that sample on.
+    auto segment = [&] (int debut, int fin, int nombreDeChangements)
     {
-        if (fin <= debut)
-            return;
-
         const int n = fin - debut;
 
         for (int i = 0; i < n; ++i)
@@ -154,30 +152,30 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
             cotes[i] = (g - d) * 0.5;
         }
 
-        separer (arbreMilieu, arbreCote, milieux, cotes, n, bandes);
+        separer (arbreMilieu, arbreCote, milieux, cotes, n, bandes, changements, nombreDeChangements);
         melanger (*this, gauche + debut, droite + debut, n, cibles, actif ? 1.0f : 0.0f, point);
     };
 
-    int debut = 0;
+    int debut = 0, nombreDeChangements = 0;
 
     for (int troncon = 0; troncon < nombre; troncon += TAILLE_TRONCON)
     {
         if (troncon - debut >= TAILLE_SEGMENT)
         {
-            segment (debut, troncon);
+            segment (debut, troncon, nombreDeChangements);
             debut = troncon;
+            nombreDeChangements = 0;
         }
 
         if (glisserFrequences (logCibles))
         {
-            segment (debut, troncon);
-            debut = troncon;
-            arbreMilieu.regler (frequencesActives, echantillonnage);
-            arbreCote.copierCoefficients (arbreMilieu);
+            conceptions[nombreDeChangements] = Arbre::concevoir (frequencesActives, echantillonnage);
+            changements[nombreDeChangements] = { troncon - debut, &conceptions[nombreDeChangements] };
+            ++nombreDeChangements;
         }
     }
 
-    segment (debut, nombre);
+    segment (debut, nombre, nombreDeChangements);
 
     reinitialiserSiNonFini();
     publier (point);

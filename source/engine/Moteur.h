@@ -40,22 +40,41 @@ public:
     public:
         static constexpr int NOMBRE_CELLULES = 24;
 
+        /** What every cell's coefficients come from: the low-pass and
+            high-pass pair at f1, at f2 and at f3. */
+        struct Conception
+        {
+            Cellule::Paire paires[3];
+        };
+
+        /** The design for f1 < f2 < f3 (Hz). */
+        static Conception concevoir (const double* frequences, double sampleRate) noexcept;
+
+        /** Gives every cell its coefficients from a design; the states are kept. */
+        void appliquer (const Conception&) noexcept;
+
         /** Redesigns every cell for f1 < f2 < f3 (Hz); the states are kept. */
-        void regler (const double* frequences, double sampleRate) noexcept;
+        void regler (const double* frequences, double sampleRate) noexcept { appliquer (concevoir (frequences, sampleRate)); }
 
         /** Feeds one sample and writes the four bands, lowest first. */
         void separer (double x, double* sorties) noexcept;
-
-        /** Takes every cell's coefficients from a tree designed the same way; the states are kept. */
-        void copierCoefficients (const Arbre& modele) noexcept;
 
         void effacer() noexcept;
 
         std::array<Cellule, NOMBRE_CELLULES> cellules {};
     };
 
+    /** A redesign of both trees inside a segment: from its sample `debut` on,
+        every cell takes its coefficients from `conception`. */
+    struct Changement
+    {
+        int debut;
+        const Arbre::Conception* conception;
+    };
+
     /** A segment through both trees, built for one instruction set (see NoyauArbres.h). */
-    using Separation = void (*) (Arbre& milieu, Arbre& cote, const double* m, const double* s, int nombre, double (*bandes)[8]);
+    using Separation = void (*) (Arbre& milieu, Arbre& cote, const double* m, const double* s, int nombre, double (*bandes)[8],
+                                 const Changement* changements, int nombreDeChangements);
 
     //==============================================================================
     static constexpr int TAILLE_POINTS = 2048;
@@ -115,6 +134,10 @@ private:
     Arbre arbreMilieu, arbreCote;
     double frequencesActives[3] {};
     double frequencesLissees[3] {};
+
+    // The redesigns of the segment being gathered, at most one per chunk.
+    Arbre::Conception conceptions[TAILLE_SEGMENT / TAILLE_TRONCON];
+    Changement changements[TAILLE_SEGMENT / TAILLE_TRONCON] {};
 
     // The glide's last step per limit, and the last targets' logarithms:
     // once a glide settles, the same inputs come back every chunk and the

@@ -26,6 +26,7 @@
 #include "EnLigne.h"
 #include "JeuInstructions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -337,27 +338,6 @@ namespace
         }
     }
 
-    /** Whether one set of coefficients serves both trees, with b2 = b0 in
-        every section: true of any two trees designed by `Arbre::regler` at
-        the same frequencies, as the engine's always are. Bits are compared,
-        so that a zero's sign or a NaN never passes for another value. */
-    bool partageables (const Moteur::Arbre& milieu, const Moteur::Arbre& cote) noexcept
-    {
-        const auto memesBits = [] (double a, double b) { return std::memcmp (&a, &b, sizeof (double)) == 0; };
-
-        for (size_t i = 0; i < milieu.cellules.size(); ++i)
-        {
-            const Cellule& a = milieu.cellules[i];
-            const Cellule& b = cote.cellules[i];
-
-            if (! (memesBits (a.b2, a.b0) && memesBits (b.b0, a.b0) && memesBits (b.b1, a.b1)
-                   && memesBits (b.b2, a.b2) && memesBits (b.a1, a.a1) && memesBits (b.a2, a.a2)))
-                return false;
-        }
-
-        return true;
-    }
-
     /** Runs a segment through the pipeline: `etape (e, m, s, masques)` takes
         one step, with masks during the first and last five. */
     template <int W, typename Etape>
@@ -389,6 +369,7 @@ namespace
         }
     }
 
+    /** A segment with the coefficients the trees hold, whatever they are. */
     template <int W>
     ORVANEL_EN_LIGNE void separer (Moteur::Arbre& milieu, Moteur::Arbre& cote,
                                    const double* m, const double* s, int nombre, double (*bandes)[8])
@@ -404,33 +385,6 @@ namespace
         // A copy the loop owns outright, so it can live in registers.
         Etats<W> e = charges;
 
-        if constexpr (W == 4)
-        {
-            if (partageables (milieu, cote))
-            {
-                PipelinePartage commun;
-
-                for (int k = 0; k < ETAGES; ++k)
-                {
-                    commun.b0[k] = p.b0[0][k];
-                    commun.b1[k] = p.b1[0][k];
-                    commun.a1[k] = p.a1[0][k];
-                    commun.a2[k] = p.a2[0][k];
-                }
-
-                derouler<W> (e, m, s, nombre, bandes, [&commun] (Etats<W>& etats, double x, double y, const Masques<W>* masques)
-                {
-                    if (masques != nullptr)
-                        pasPartage<true> (commun, etats, x, y, masques);
-                    else
-                        pasPartage<false> (commun, etats, x, y);
-                });
-
-                ranger (e, arbres);
-                return;
-            }
-        }
-
         derouler<W> (e, m, s, nombre, bandes, [&p] (Etats<W>& etats, double x, double y, const Masques<W>* masques)
         {
             if (masques != nullptr)
@@ -442,11 +396,226 @@ namespace
         ranger (e, arbres);
     }
 
+    //==============================================================================
+    // Both trees on one set of coefficients (the engine's case), with the
+    // redesigns of a glide applied inside the pipeline.
+    //
+    // A redesign at sample T reaches the lanes one depth per step: at step
+    // T + r the lanes of depth <= r work on samples from T on and take the new
+    // coefficients, the deeper ones still the old. After five steps every
+    // lane has them. So a glide costs five blended steps per redesign instead
+    // of emptying and refilling the pipeline around it.
+
+    /** Stage k's four lanes are the low-pass and the high-pass of one
+        frequency, twice (see CELLULES): f1 for stage 0, f2 for 1-2, f3 for 3-5. */
+    constexpr int FREQUENCE_DE_L_ETAGE[ETAGES] { 0, 1, 1, 2, 2, 2 };
+
+    PipelinePartage partage (const Moteur::Arbre::Conception& conception)
+    {
+        using D = Vecteurs<4>::D;
+        PipelinePartage p;
+
+        for (int k = 0; k < ETAGES; ++k)
+        {
+            const auto& paire = conception.paires[FREQUENCE_DE_L_ETAGE[k]];
+            const double bas0 = paire.passeBas[0], haut0 = paire.passeHaut[0];
+            const double bas1 = paire.passeBas[1], haut1 = paire.passeHaut[1];
+            p.b0[k] = D { bas0, haut0, bas0, haut0 };
+            p.b1[k] = D { bas1, haut1, bas1, haut1 };
+            p.a1[k] = D { paire.a1, paire.a1, paire.a1, paire.a1 };
+            p.a2[k] = D { paire.a2, paire.a2, paire.a2, paire.a2 };
+        }
+
+        return p;
+    }
+
+    bool memesBits (double a, double b) noexcept { return std::memcmp (&a, &b, sizeof (double)) == 0; }
+
+    /** Whether one set of coefficients serves both trees, with b2 = b0 in
+        every section: true of any two trees designed alike by `Arbre::regler`
+        or `appliquer`, as the engine's always are. Bits are compared, so that
+        a zero's sign or a NaN never passes for another value. */
+    bool partageables (const Moteur::Arbre& milieu, const Moteur::Arbre& cote) noexcept
+    {
+        for (size_t i = 0; i < milieu.cellules.size(); ++i)
+        {
+            const Cellule& a = milieu.cellules[i];
+            const Cellule& b = cote.cellules[i];
+
+            if (! (memesBits (a.b2, a.b0) && memesBits (b.b0, a.b0) && memesBits (b.b1, a.b1)
+                   && memesBits (b.b2, a.b2) && memesBits (b.a1, a.a1) && memesBits (b.a2, a.a2)))
+                return false;
+        }
+
+        return true;
+    }
+
+    /** Whether the redesigns can be blended in: each design has b2 = b0, and
+        they come in order, inside the segment, at least five samples apart
+        (so that at most two designs are ever in the pipeline). */
+    bool melangeables (const Moteur::Changement* changements, int nombre, int longueur) noexcept
+    {
+        int precedent = -LATENCE;
+
+        for (int i = 0; i < nombre; ++i)
+        {
+            const auto& c = changements[i];
+
+            if (c.debut < precedent + LATENCE || c.debut >= longueur)
+                return false;
+
+            for (const auto& paire : c.conception->paires)
+                if (! (memesBits (paire.passeBas[2], paire.passeBas[0]) && memesBits (paire.passeHaut[2], paire.passeHaut[0])))
+                    return false;
+
+            precedent = c.debut;
+        }
+
+        return true;
+    }
+
+    /** The coefficients of the mid tree, for both. */
+    PipelinePartage partage (const Moteur::Arbre& arbre)
+    {
+        using D = Vecteurs<4>::D;
+        PipelinePartage p;
+
+        for (int k = 0; k < ETAGES; ++k)
+        {
+            const auto& c = arbre.cellules;
+            const auto voiesDe = [&] (double Cellule::* champ)
+            {
+                return D { c[CELLULES[k][0]].*champ, c[CELLULES[k][1]].*champ, c[CELLULES[k][2]].*champ, c[CELLULES[k][3]].*champ };
+            };
+
+            p.b0[k] = voiesDe (&Cellule::b0);
+            p.b1[k] = voiesDe (&Cellule::b1);
+            p.a1[k] = voiesDe (&Cellule::a1);
+            p.a2[k] = voiesDe (&Cellule::a2);
+        }
+
+        return p;
+    }
+
+    /** Lanes of depth <= r from `nouveaux`, the others from `anciens`. */
+    PipelinePartage enTransition (const PipelinePartage& anciens, const PipelinePartage& nouveaux, int r)
+    {
+        PipelinePartage p;
+
+        for (int k = 0; k < ETAGES; ++k)
+        {
+            const auto masque = tableMasques<4>.rempli[r][k];
+            p.b0[k] = choisir (masque, nouveaux.b0[k], anciens.b0[k]);
+            p.b1[k] = choisir (masque, nouveaux.b1[k], anciens.b1[k]);
+            p.a1[k] = choisir (masque, nouveaux.a1[k], anciens.a1[k]);
+            p.a2[k] = choisir (masque, nouveaux.a2[k], anciens.a2[k]);
+        }
+
+        return p;
+    }
+
+    ORVANEL_EN_LIGNE void separerPartage (Moteur::Arbre& milieu, Moteur::Arbre& cote, const double* m, const double* s, int nombre,
+                                          double (*bandes)[8], const Moteur::Changement* changements, int nombreDeChangements)
+    {
+        Moteur::Arbre* const arbres[2] { &milieu, &cote };
+        Etats<4> e;
+
+        for (int g = 0; g < 2; ++g)
+        {
+            for (int k = 0; k < ETAGES; ++k)
+            {
+                const auto& c = arbres[g]->cellules;
+                e.z1[g][k] = Vecteurs<4>::D { c[CELLULES[k][0]].z1, c[CELLULES[k][1]].z1, c[CELLULES[k][2]].z1, c[CELLULES[k][3]].z1 };
+                e.z2[g][k] = Vecteurs<4>::D { c[CELLULES[k][0]].z2, c[CELLULES[k][1]].z2, c[CELLULES[k][2]].z2, c[CELLULES[k][3]].z2 };
+                e.y[g][k] = Vecteurs<4>::D {};
+            }
+        }
+
+        PipelinePartage actuels = partage (milieu), suivants, transitoires;
+        const std::int64_t n = nombre;
+        std::int64_t debutTransition = -1;
+        int prochain = 0;
+
+        for (std::int64_t t = 0; t < n + LATENCE;)
+        {
+            if (debutTransition >= 0 && t - debutTransition >= LATENCE)
+            {
+                actuels = suivants;
+                debutTransition = -1;
+            }
+
+            if (prochain < nombreDeChangements && changements[prochain].debut == t)
+            {
+                suivants = partage (*changements[prochain++].conception);
+                debutTransition = t;
+            }
+
+            if (debutTransition < 0 && t >= LATENCE && t < n)
+            {
+                // The steady part: every lane full, one design.
+                const std::int64_t fin = prochain < nombreDeChangements ? changements[prochain].debut : n;
+
+                for (; t < fin; ++t)
+                {
+                    pasPartage<false> (actuels, e, m[t], s[t]);
+                    sortir (e, bandes[t - LATENCE]);
+                }
+
+                continue;
+            }
+
+            const PipelinePartage* p = &actuels;
+
+            if (debutTransition >= 0)
+            {
+                transitoires = enTransition (actuels, suivants, (int) (t - debutTransition));
+                p = &transitoires;
+            }
+
+            if (t >= LATENCE && t < n)
+            {
+                pasPartage<false> (*p, e, m[t], s[t]);
+            }
+            else
+            {
+                const Masques<4> masques (t, n);
+                pasPartage<true> (*p, e, t < n ? m[t] : 0.0, t < n ? s[t] : 0.0, &masques);
+            }
+
+            if (t >= LATENCE)
+                sortir (e, bandes[t - LATENCE]);
+
+            ++t;
+        }
+
+        ranger (e, arbres);
+    }
+
+    /** Any kernel without redesigns inside a segment, fed the segment's parts
+        between them, the trees redesigned in between. */
+    template <typename Simple>
+    ORVANEL_EN_LIGNE void parParties (Simple simple, Moteur::Arbre& milieu, Moteur::Arbre& cote, const double* m, const double* s,
+                                      int nombre, double (*bandes)[8], const Moteur::Changement* changements, int nombreDeChangements)
+    {
+        int debut = 0;
+
+        for (int i = 0; i < nombreDeChangements; ++i)
+        {
+            const int fin = std::clamp (changements[i].debut, debut, nombre);
+            simple (milieu, cote, m + debut, s + debut, fin - debut, bandes + debut);
+            milieu.appliquer (*changements[i].conception);
+            cote.appliquer (*changements[i].conception);
+            debut = fin;
+        }
+
+        simple (milieu, cote, m + debut, s + debut, nombre - debut, bandes + debut);
+    }
+
     /** Without wide vectors the pipeline's shuffles cost more than they save:
         here the two trees simply run side by side, mid and side as the two
         lanes of one 128-bit register (SSE2, NEON), sample after sample. */
-    void separerPortable (Moteur::Arbre& milieu, Moteur::Arbre& cote,
-                          const double* m, const double* s, int nombre, double (*bandes)[8])
+    void separerPortableSimple (Moteur::Arbre& milieu, Moteur::Arbre& cote,
+                                const double* m, const double* s, int nombre, double (*bandes)[8])
     {
         using P = double __attribute__ ((vector_size (16)));
         struct Section { P b0, b1, b2, a1, a2, z1, z2; };
@@ -503,20 +672,52 @@ namespace
         }
     }
 
+    void separerPortable (Moteur::Arbre& a, Moteur::Arbre& b, const double* m, const double* s, int n, double (*bandes)[8],
+                          const Moteur::Changement* changements, int nombreDeChangements)
+    {
+        parParties (separerPortableSimple, a, b, m, s, n, bandes, changements, nombreDeChangements);
+    }
+
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
     __attribute__ ((target ("avx2")))
-    void separerAvx2 (Moteur::Arbre& a, Moteur::Arbre& b, const double* m, const double* s, int n, double (*bandes)[8])
+    void separerAvx2Simple (Moteur::Arbre& a, Moteur::Arbre& b, const double* m, const double* s, int n, double (*bandes)[8])
     {
         separer<4> (a, b, m, s, n, bandes);
     }
 
     __attribute__ ((target ("avx512f,avx512vl,avx512dq")))
-    void separerAvx512 (Moteur::Arbre& a, Moteur::Arbre& b, const double* m, const double* s, int n, double (*bandes)[8])
+    void separerAvx512Simple (Moteur::Arbre& a, Moteur::Arbre& b, const double* m, const double* s, int n, double (*bandes)[8])
     {
         separer<8> (a, b, m, s, n, bandes);
     }
-   #endif
 
+    __attribute__ ((target ("avx2")))
+    void separerAvx2 (Moteur::Arbre& a, Moteur::Arbre& b, const double* m, const double* s, int n, double (*bandes)[8],
+                      const Moteur::Changement* changements, int nombreDeChangements)
+    {
+        if (n > 0 && partageables (a, b) && melangeables (changements, nombreDeChangements, n))
+        {
+            separerPartage (a, b, m, s, n, bandes, changements, nombreDeChangements);
+
+            if (nombreDeChangements > 0)
+            {
+                a.appliquer (*changements[nombreDeChangements - 1].conception);
+                b.appliquer (*changements[nombreDeChangements - 1].conception);
+            }
+
+            return;
+        }
+
+        parParties (separerAvx2Simple, a, b, m, s, n, bandes, changements, nombreDeChangements);
+    }
+
+    __attribute__ ((target ("avx512f,avx512vl,avx512dq")))
+    void separerAvx512 (Moteur::Arbre& a, Moteur::Arbre& b, const double* m, const double* s, int n, double (*bandes)[8],
+                        const Moteur::Changement* changements, int nombreDeChangements)
+    {
+        parParties (separerAvx512Simple, a, b, m, s, n, bandes, changements, nombreDeChangements);
+    }
+   #endif
 }
 
 Noyau pour (JeuInstructions jeu) noexcept
