@@ -169,9 +169,9 @@ struct Moteur::Melangeur::Boucles
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
     /** Four samples at a time, then the rest one by one. The two long
         recurrences of a sample, its band energies and its output
-        measurements, are interleaved one group apart: each group's outputs
-        are measured while the next group's bands are, so that the two
-        chains overlap instead of following each other. */
+        measurements, are interleaved two groups apart: a group's outputs
+        are measured while the bands of the group after next are, so that
+        the two chains overlap instead of following each other. */
     template <bool monte>
     __attribute__ ((target ("avx2"))) static ORVANEL_EN_LIGNE
     void parQuatre (Moteur& m, float* gauche, float* droite, int nombre, const float* cibles, float activite, int& point)
@@ -187,9 +187,14 @@ struct Moteur::Melangeur::Boucles
         F4 gains = lire<F4> (m.gains);
         float melange = m.melange;
 
-        // The previous group's output measurements, one vector per sample.
-        D4 mesures[4] {};
-        bool mesuresEnAttente = false;
+        // A local: the ring's stores could otherwise be taken to change it.
+        int k = point;
+
+        // The output measurements of the last two groups, one vector per
+        // sample, taken in two groups later: by then they are ready, so the
+        // out-of-order core never holds up the next groups waiting for them.
+        D4 mesures[2][4] {};
+        int enAttente = 0;
 
         for (int i = 0; i < quatres; i += 4)
         {
@@ -207,8 +212,8 @@ struct Moteur::Melangeur::Boucles
                 melange = monte ? std::min (melange + pasMelange, activite) : std::max (melange - pasMelange, activite);
                 fondu[j] = melange;
 
-                if (mesuresEnAttente)
-                    sorties += (mesures[j] - sorties) * coefEnergie;
+                if (enAttente == 2)
+                    sorties += (mesures[(i / 4) & 1][j] - sorties) * coefEnergie;
             }
 
             // Band b of the four samples, then gain b of the four samples.
@@ -235,24 +240,25 @@ struct Moteur::Melangeur::Boucles
             ecrire (droite + i, sD);
 
             const D4 sGd = _mm256_cvtps_pd (sG), sDd = _mm256_cvtps_pd (sD);
-            mesures[0] = sGd * sGd;
-            mesures[1] = sDd * sDd;
-            mesures[2] = sGd * sDd;
-            mesures[3] = D4 {};
-            transposer (mesures[0], mesures[1], mesures[2], mesures[3]);
-            mesuresEnAttente = true;
+            D4* groupe = mesures[(i / 4) & 1];
+            groupe[0] = sGd * sGd;
+            groupe[1] = sDd * sDd;
+            groupe[2] = sGd * sDd;
+            groupe[3] = D4 {};
+            transposer (groupe[0], groupe[1], groupe[2], groupe[3]);
+            enAttente = std::min (enAttente + 1, 2);
 
             for (int j = 0; j < 4; ++j)
             {
-                point = (point + 1) & (TAILLE_POINTS - 1);
-                m.pointsGauche[(size_t) point].store (sG[j], std::memory_order_relaxed);
-                m.pointsDroite[(size_t) point].store (sD[j], std::memory_order_relaxed);
+                k = (k + 1) & (TAILLE_POINTS - 1);
+                m.pointsGauche[(size_t) k].store (sG[j], std::memory_order_relaxed);
+                m.pointsDroite[(size_t) k].store (sD[j], std::memory_order_relaxed);
             }
         }
 
-        if (mesuresEnAttente)
+        for (int groupe = quatres / 4 - enAttente; groupe < quatres / 4; ++groupe)
             for (int j = 0; j < 4; ++j)
-                sorties += (mesures[j] - sorties) * coefEnergie;
+                sorties += (mesures[groupe & 1][j] - sorties) * coefEnergie;
 
         ecrire (m.energieMilieu, energieMilieu);
         ecrire (m.energieCote, energieCote);
@@ -261,6 +267,7 @@ struct Moteur::Melangeur::Boucles
         m.energieSortie[0] = sorties[0];
         m.energieSortie[1] = sorties[1];
         m.produitSortie = sorties[2];
+        point = k;
 
         if (quatres < nombre)
             unParUn (m, gauche + quatres, droite + quatres, nombre - quatres, m.bandes + quatres, cibles, activite, point);

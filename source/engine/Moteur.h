@@ -159,9 +159,9 @@ private:
     double energieCote[4] {};
 
     // Scratch for one segment: mid and side in, eight bands out per sample.
-    double milieux[TAILLE_SEGMENT] {};
-    double cotes[TAILLE_SEGMENT] {};
-    double bandes[TAILLE_SEGMENT][8] {};
+    alignas (64) double milieux[TAILLE_SEGMENT] {};
+    alignas (64) double cotes[TAILLE_SEGMENT] {};
+    alignas (64) double bandes[TAILLE_SEGMENT][8] {};
 
     // The per-sample mixing and measuring, built for several instruction sets.
     struct Melangeur;
