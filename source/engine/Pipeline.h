@@ -503,21 +503,29 @@ namespace orvanel::noyau::pipeline
         return p;
     }
 
-    /** Lanes of depth <= r from `nouveaux`, the others from `anciens`. */
-    inline PipelinePartage enTransition (const PipelinePartage& anciens, const PipelinePartage& nouveaux, int r)
+    /** Lanes of depth <= r from `nouveaux`, the others from `anciens`. Only
+        stages 0 and 4 hold lanes of two depths; the others are taken whole. */
+    inline void enTransition (PipelinePartage& p, const PipelinePartage& anciens, const PipelinePartage& nouveaux, int r)
     {
-        PipelinePartage p;
-
         for (int k = 0; k < ETAGES; ++k)
         {
-            const auto masque = tableMasques<4>.rempli[r][k];
-            p.b0[k] = choisir (masque, nouveaux.b0[k], anciens.b0[k]);
-            p.b1[k] = choisir (masque, nouveaux.b1[k], anciens.b1[k]);
-            p.a1[k] = choisir (masque, nouveaux.a1[k], anciens.a1[k]);
-            p.a2[k] = choisir (masque, nouveaux.a2[k], anciens.a2[k]);
+            if (PROFONDEURS[k][0] == PROFONDEURS[k][3])
+            {
+                const auto& source = PROFONDEURS[k][0] <= r ? nouveaux : anciens;
+                p.b0[k] = source.b0[k];
+                p.b1[k] = source.b1[k];
+                p.a1[k] = source.a1[k];
+                p.a2[k] = source.a2[k];
+            }
+            else
+            {
+                const auto masque = tableMasques<4>.rempli[r][k];
+                p.b0[k] = choisir (masque, nouveaux.b0[k], anciens.b0[k]);
+                p.b1[k] = choisir (masque, nouveaux.b1[k], anciens.b1[k]);
+                p.a1[k] = choisir (masque, nouveaux.a1[k], anciens.a1[k]);
+                p.a2[k] = choisir (masque, nouveaux.a2[k], anciens.a2[k]);
+            }
         }
-
-        return p;
     }
 
     /** The shared pipeline over a segment; `sortie (etats, i)` takes sample
@@ -540,7 +548,10 @@ namespace orvanel::noyau::pipeline
             }
         }
 
-        PipelinePartage actuels = partage (milieu), suivants, transitoires;
+        // The design in force and the one coming in, which takes over when
+        // its transition ends.
+        PipelinePartage jeux[2] { partage (milieu), {} }, transitoires;
+        int courant = 0;
         const std::int64_t n = nombre;
         std::int64_t debutTransition = -1;
         int prochain = 0;
@@ -549,13 +560,13 @@ namespace orvanel::noyau::pipeline
         {
             if (debutTransition >= 0 && t - debutTransition >= LATENCE)
             {
-                actuels = suivants;
+                courant = 1 - courant;
                 debutTransition = -1;
             }
 
             if (prochain < nombreDeChangements && changements[prochain].debut == t)
             {
-                suivants = partage (*changements[prochain++].conception);
+                jeux[1 - courant] = partage (*changements[prochain++].conception);
                 debutTransition = t;
             }
 
@@ -566,18 +577,18 @@ namespace orvanel::noyau::pipeline
 
                 for (; t < fin; ++t)
                 {
-                    pasPartage<false> (actuels, e, m[t], s[t]);
+                    pasPartage<false> (jeux[courant], e, m[t], s[t]);
                     sortie (e, (int) (t - LATENCE));
                 }
 
                 continue;
             }
 
-            const PipelinePartage* p = &actuels;
+            const PipelinePartage* p = &jeux[courant];
 
             if (debutTransition >= 0)
             {
-                transitoires = enTransition (actuels, suivants, (int) (t - debutTransition));
+                enTransition (transitoires, jeux[courant], jeux[1 - courant], (int) (t - debutTransition));
                 p = &transitoires;
             }
 
