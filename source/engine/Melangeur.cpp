@@ -172,7 +172,7 @@ struct Moteur::Melangeur::Boucles
         measurements, are interleaved two groups apart: a group's outputs
         are measured while the bands of the group after next are, so that
         the two chains overlap instead of following each other. */
-    template <bool monte>
+    template <bool monte, bool reglagesPoses>
     __attribute__ ((target ("avx2"))) static ORVANEL_EN_LIGNE
     void parQuatre (Moteur& m, float* gauche, float* droite, int nombre, const float* cibles, float activite, int& point)
     {
@@ -189,6 +189,22 @@ struct Moteur::Melangeur::Boucles
 
         // A local: the ring's stores could otherwise be taken to change it.
         int k = point;
+
+        // Once the gains and the fade have settled, their steps give back the
+        // same values, sample after sample: they are taken as constants.
+        D4 gainsParBande[4];
+        F4 fonduPose {};
+
+        if constexpr (reglagesPoses)
+        {
+            for (int b = 0; b < 4; ++b)
+            {
+                const double g = gains[b];
+                gainsParBande[b] = D4 { g, g, g, g };
+            }
+
+            fonduPose = F4 { melange, melange, melange, melange };
+        }
 
         // The output measurements of the last two groups, one vector per
         // sample, taken in two groups later: by then they are ready, so the
@@ -207,10 +223,14 @@ struct Moteur::Melangeur::Boucles
                 cotes[j] = lire<D4> (m.bandes[i + j] + 4);
                 energieMilieu += (milieux[j] * milieux[j] - energieMilieu) * coefEnergie;
                 energieCote += (cotes[j] * cotes[j] - energieCote) * coefEnergie;
-                gains += (cible - gains) * coefGain;
-                gainsLisses[j] = gains;
-                melange = monte ? std::min (melange + pasMelange, activite) : std::max (melange - pasMelange, activite);
-                fondu[j] = melange;
+
+                if constexpr (! reglagesPoses)
+                {
+                    gains += (cible - gains) * coefGain;
+                    gainsLisses[j] = gains;
+                    melange = monte ? std::min (melange + pasMelange, activite) : std::max (melange - pasMelange, activite);
+                    fondu[j] = melange;
+                }
 
                 if (enAttente == 2)
                     sorties += (mesures[(i / 4) & 1][j] - sorties) * coefEnergie;
@@ -219,9 +239,20 @@ struct Moteur::Melangeur::Boucles
             // Band b of the four samples, then gain b of the four samples.
             transposer (milieux[0], milieux[1], milieux[2], milieux[3]);
             transposer (cotes[0], cotes[1], cotes[2], cotes[3]);
-            transposer (gainsLisses[0], gainsLisses[1], gainsLisses[2], gainsLisses[3]);
-            const D4 g0 = _mm256_cvtps_pd (gainsLisses[0]), g1 = _mm256_cvtps_pd (gainsLisses[1]),
-                     g2 = _mm256_cvtps_pd (gainsLisses[2]), g3 = _mm256_cvtps_pd (gainsLisses[3]);
+
+            if constexpr (reglagesPoses)
+            {
+                fondu = fonduPose;
+            }
+            else
+            {
+                transposer (gainsLisses[0], gainsLisses[1], gainsLisses[2], gainsLisses[3]);
+
+                for (int b = 0; b < 4; ++b)
+                    gainsParBande[b] = _mm256_cvtps_pd (gainsLisses[b]);
+            }
+
+            const D4 g0 = gainsParBande[0], g1 = gainsParBande[1], g2 = gainsParBande[2], g3 = gainsParBande[3];
 
             const D4 milieu = milieux[0] + milieux[1] + milieux[2] + milieux[3];
             const D4 cote = g0 * cotes[0] + g1 * cotes[1] + g2 * cotes[2] + g3 * cotes[3];
@@ -278,10 +309,12 @@ struct Moteur::Melangeur::Boucles
     __attribute__ ((target ("avx2"))) static ORVANEL_EN_LIGNE
     void parQuatre (Moteur& m, float* gauche, float* droite, int nombre, const float* cibles, float activite, int& point)
     {
-        if (activite > m.melange)
-            parQuatre<true> (m, gauche, droite, nombre, cibles, activite, point);
+        if (reglagesPoses (m, cibles, activite))
+            parQuatre<false, true> (m, gauche, droite, nombre, cibles, activite, point);
+        else if (activite > m.melange)
+            parQuatre<true, false> (m, gauche, droite, nombre, cibles, activite, point);
         else
-            parQuatre<false> (m, gauche, droite, nombre, cibles, activite, point);
+            parQuatre<false, false> (m, gauche, droite, nombre, cibles, activite, point);
     }
 
     __attribute__ ((target ("avx2")))
@@ -294,6 +327,20 @@ struct Moteur::Melangeur::Boucles
     static void avx512 (Moteur& m, float* g, float* d, int n, const float* c, float a, int& p)
     {
         parQuatre (m, g, d, n, c, a, p);
+    }
+
+    /** Whether a step of the gains and of the fade gives back the same bits. */
+    static bool reglagesPoses (const Moteur& m, const float* cibles, float activite) noexcept
+    {
+        const auto memesBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+
+        for (int j = 0; j < 4; ++j)
+            if (! memesBits (m.gains[j] + (cibles[j] - m.gains[j]) * m.coefGain, m.gains[j]))
+                return false;
+
+        const float pas = activite > m.melange ? std::min (m.melange + m.pasMelange, activite)
+                                               : std::max (m.melange - m.pasMelange, activite);
+        return memesBits (pas, m.melange);
     }
    #endif
 };
