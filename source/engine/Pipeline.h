@@ -503,28 +503,22 @@ namespace orvanel::noyau::pipeline
         return p;
     }
 
-    /** Lanes of depth <= r from `nouveaux`, the others from `anciens`. Only
-        stages 0 and 4 hold lanes of two depths; the others are taken whole. */
-    inline void enTransition (PipelinePartage& p, const PipelinePartage& anciens, const PipelinePartage& nouveaux, int r)
+    /** Step r of a transition, in place: the lanes of depth r take the new
+        design (those above already have it), so that lanes of depth <= r
+        work with the new coefficients and the deeper ones with the old. At
+        most two stages change per step. */
+    inline void avancer (PipelinePartage& p, const PipelinePartage& nouveaux, int r)
     {
         for (int k = 0; k < ETAGES; ++k)
         {
-            if (PROFONDEURS[k][0] == PROFONDEURS[k][3])
-            {
-                const auto& source = PROFONDEURS[k][0] <= r ? nouveaux : anciens;
-                p.b0[k] = source.b0[k];
-                p.b1[k] = source.b1[k];
-                p.a1[k] = source.a1[k];
-                p.a2[k] = source.a2[k];
-            }
-            else
-            {
-                const auto masque = tableMasques<4>.rempli[r][k];
-                p.b0[k] = choisir (masque, nouveaux.b0[k], anciens.b0[k]);
-                p.b1[k] = choisir (masque, nouveaux.b1[k], anciens.b1[k]);
-                p.a1[k] = choisir (masque, nouveaux.a1[k], anciens.a1[k]);
-                p.a2[k] = choisir (masque, nouveaux.a2[k], anciens.a2[k]);
-            }
+            if (PROFONDEURS[k][0] != r && PROFONDEURS[k][3] != r)
+                continue;
+
+            const auto masque = tableMasques<4>.rempli[r][k];
+            p.b0[k] = choisir (masque, nouveaux.b0[k], p.b0[k]);
+            p.b1[k] = choisir (masque, nouveaux.b1[k], p.b1[k]);
+            p.a1[k] = choisir (masque, nouveaux.a1[k], p.a1[k]);
+            p.a2[k] = choisir (masque, nouveaux.a2[k], p.a2[k]);
         }
     }
 
@@ -548,9 +542,10 @@ namespace orvanel::noyau::pipeline
             }
         }
 
-        // The design in force and the one coming in, which takes over when
-        // its transition ends.
-        PipelinePartage jeux[2] { partage (milieu), {} }, transitoires;
+        // The design in force and the one coming in. During a transition the
+        // one in force takes the new coefficients lane by lane; once every
+        // lane has them, the new one takes over.
+        PipelinePartage jeux[2] { partage (milieu), {} };
         int courant = 0;
         const std::int64_t n = nombre;
         std::int64_t debutTransition = -1;
@@ -558,7 +553,7 @@ namespace orvanel::noyau::pipeline
 
         for (std::int64_t t = 0; t < n + LATENCE;)
         {
-            if (debutTransition >= 0 && t - debutTransition >= LATENCE)
+            if (debutTransition >= 0 && t - debutTransition == LATENCE)
             {
                 courant = 1 - courant;
                 debutTransition = -1;
@@ -569,6 +564,9 @@ namespace orvanel::noyau::pipeline
                 jeux[1 - courant] = partage (*changements[prochain++].conception);
                 debutTransition = t;
             }
+
+            if (debutTransition >= 0)
+                avancer (jeux[courant], jeux[1 - courant], (int) (t - debutTransition));
 
             if (debutTransition < 0 && t >= LATENCE && t < n)
             {
@@ -584,22 +582,14 @@ namespace orvanel::noyau::pipeline
                 continue;
             }
 
-            const PipelinePartage* p = &jeux[courant];
-
-            if (debutTransition >= 0)
-            {
-                enTransition (transitoires, jeux[courant], jeux[1 - courant], (int) (t - debutTransition));
-                p = &transitoires;
-            }
-
             if (t >= LATENCE && t < n)
             {
-                pasPartage<false> (*p, e, m[t], s[t]);
+                pasPartage<false> (jeux[courant], e, m[t], s[t]);
             }
             else
             {
                 const Masques<4> masques (t, n);
-                pasPartage<true> (*p, e, t < n ? m[t] : 0.0, t < n ? s[t] : 0.0, &masques);
+                pasPartage<true> (jeux[courant], e, t < n ? m[t] : 0.0, t < n ? s[t] : 0.0, &masques);
             }
 
             if (t >= LATENCE)
