@@ -7,9 +7,10 @@
 //
 // The wide version takes four samples at a time: the eight band energies,
 // the four gains and the fade advance sample by sample (the energies as two
-// vectors of four bands, the gains as one); the mix is then computed for the
-// four samples at once on the transposed bands, and the three output
-// measurements advance as one vector per sample. Every lane performs the
+// vectors of four bands, the gains as one; once settled, the gains and the
+// fade step to the same bits and are held as constants); the mix is then
+// computed for the four samples at once on the transposed bands, and the
+// three output measurements advance as one vector per sample. Every lane performs the
 // scalar formula's operations in its order, so all sets give the same bits
 // (the project builds with -ffp-contract=off: nothing fuses a multiply and an
 // add).
@@ -27,14 +28,17 @@
 
 namespace orvanel
 {
+#if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
 namespace
 {
     using D4 = double __attribute__ ((vector_size (32)));
     using F4 = float __attribute__ ((vector_size (16)));
     using I4 = std::int32_t __attribute__ ((vector_size (16)));
 
+    // The helpers of the wide loops carry their target too: a 256-bit vector
+    // passed to a function built without AVX would change the calling convention.
     template <typename V, typename T>
-    ORVANEL_EN_LIGNE V lire (const T* p)
+    __attribute__ ((target ("avx2"))) ORVANEL_EN_LIGNE V lire (const T* p)
     {
         V v;
         std::memcpy (&v, p, sizeof (V));
@@ -42,13 +46,13 @@ namespace
     }
 
     template <typename V, typename T>
-    ORVANEL_EN_LIGNE void ecrire (T* p, V v)
+    __attribute__ ((target ("avx2"))) ORVANEL_EN_LIGNE void ecrire (T* p, V v)
     {
         std::memcpy (p, &v, sizeof (V));
     }
 
     /** Rows to columns: afterwards `a` holds element 0 of each row, and so on. */
-    ORVANEL_EN_LIGNE void transposer (D4& a, D4& b, D4& c, D4& d)
+    __attribute__ ((target ("avx2"))) ORVANEL_EN_LIGNE void transposer (D4& a, D4& b, D4& c, D4& d)
     {
         const D4 t0 = __builtin_shufflevector (a, b, 0, 4, 2, 6);
         const D4 t1 = __builtin_shufflevector (a, b, 1, 5, 3, 7);
@@ -60,7 +64,7 @@ namespace
         d = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
     }
 
-    ORVANEL_EN_LIGNE void transposer (F4& a, F4& b, F4& c, F4& d)
+    __attribute__ ((target ("avx2"))) ORVANEL_EN_LIGNE void transposer (F4& a, F4& b, F4& c, F4& d)
     {
         const F4 t0 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
         const F4 t1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
@@ -72,6 +76,7 @@ namespace
         d = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
     }
 }
+#endif
 
 struct Moteur::Melangeur::Boucles
 {
@@ -171,7 +176,12 @@ struct Moteur::Melangeur::Boucles
         recurrences of a sample, its band energies and its output
         measurements, are interleaved two groups apart: a group's outputs
         are measured while the bands of the group after next are, so that
-        the two chains overlap instead of following each other. */
+        the two chains overlap instead of following each other.
+
+        The fade never passes its goal, so it keeps the side it starts from
+        (`monte`); when it reaches the goal, either form of its step keeps it
+        there. With `reglagesPoses`, the gains and the fade have settled
+        (see `reglagesPoses`) and are constants. */
     template <bool monte, bool reglagesPoses>
     __attribute__ ((target ("avx2"))) static ORVANEL_EN_LIGNE
     void parQuatre (Moteur& m, float* gauche, float* droite, int nombre, const float* cibles, float activite, int& point)
@@ -304,8 +314,7 @@ struct Moteur::Melangeur::Boucles
             unParUn (m, gauche + quatres, droite + quatres, nombre - quatres, m.bandes + quatres, cibles, activite, point);
     }
 
-    /** The fade never passes its goal, so it keeps the side it starts from
-        (when it reaches the goal, either form of its step keeps it there). */
+    /** The variant of the loop for the state the segment starts in. */
     __attribute__ ((target ("avx2"))) static ORVANEL_EN_LIGNE
     void parQuatre (Moteur& m, float* gauche, float* droite, int nombre, const float* cibles, float activite, int& point)
     {

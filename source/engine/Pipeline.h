@@ -162,7 +162,7 @@ namespace orvanel::noyau::pipeline
         {
         }
 
-        typename Vecteurs<W>::I operator[] (int k) const { return rempli[k] & vide[k]; }
+        ORVANEL_EN_LIGNE typename Vecteurs<W>::I operator[] (int k) const { return rempli[k] & vide[k]; }
     };
 
     /** The input of every stage of one group of lanes at this step: the
