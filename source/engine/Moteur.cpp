@@ -198,7 +198,8 @@ bool Moteur::glisserFrequences (const double* logCibles) noexcept
 
         frequencesLissees[i] = dernier.vers;
 
-        if (std::abs (frequencesLissees[i] / frequencesActives[i] - 1.0) > 0.0005)
+        // Equal values need no division: their ratio is exactly 1.
+        if (frequencesLissees[i] != frequencesActives[i] && std::abs (frequencesLissees[i] / frequencesActives[i] - 1.0) > 0.0005)
         {
             frequencesActives[i] = frequencesLissees[i];
             change = true;
