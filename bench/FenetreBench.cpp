@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <string>
 #include <thread>
 
 // A host answers the X server's errors; without a window manager, Xvfb has
@@ -170,19 +171,22 @@ namespace
     }
 }
 
-BENCHMARK_CAPTURE (BM_fenetreOuverte, cadre_vide, 900, 560, Scene::cadreVide)->Name ("BM_fenetreOuverte/cadre_vide")
-    ->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
-BENCHMARK_CAPTURE (BM_fenetreOuverte, reference, 900, 560, Scene::repos)->Name ("BM_fenetreOuverte/reference")
-    ->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
-BENCHMARK_CAPTURE (BM_fenetreOuverte, repos_1400x900, 1400, 900, Scene::repos)->Name ("BM_fenetreOuverte/repos_1400x900")
-    ->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
-BENCHMARK_CAPTURE (BM_fenetreOuverte, musique, 900, 560, Scene::musique)->Name ("BM_fenetreOuverte/musique")
-    ->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
-BENCHMARK_CAPTURE (BM_fenetreOuverte, musique_1400x900, 1400, 900, Scene::musique)->Name ("BM_fenetreOuverte/musique_1400x900")
-    ->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
-BENCHMARK_CAPTURE (BM_fenetreOuverte, glisser, 900, 560, Scene::glisser)->Name ("BM_fenetreOuverte/glisser")
-    ->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
-BENCHMARK_CAPTURE (BM_fenetreOuverte, glisser_1400x900, 1400, 900, Scene::glisser)->Name ("BM_fenetreOuverte/glisser_1400x900")
-    ->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
+const bool fenetresEnregistrees = []
+{
+    struct Variante { const char* nom; int largeur, hauteur; Scene scene; };
+
+    for (const auto& v : { Variante { "cadre_vide", 900, 560, Scene::cadreVide },
+                           Variante { "reference", 900, 560, Scene::repos },
+                           Variante { "repos_1400x900", 1400, 900, Scene::repos },
+                           Variante { "musique", 900, 560, Scene::musique },
+                           Variante { "musique_1400x900", 1400, 900, Scene::musique },
+                           Variante { "glisser", 900, 560, Scene::glisser },
+                           Variante { "glisser_1400x900", 1400, 900, Scene::glisser } })
+        benchmark::RegisterBenchmark ((std::string ("BM_fenetreOuverte/") + v.nom).c_str(), BM_fenetreOuverte, v.largeur, v.hauteur, v.scene)
+            ->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
+
+    return true;
+}();
+
 BENCHMARK (BM_ticAuRepos)->Name ("BM_fenetre/tic_au_repos")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_peintureEchelle2)->Name ("BM_fenetre/900x560@2x")->Unit (benchmark::kMillisecond);

@@ -51,28 +51,18 @@ namespace
         std::memcpy (p, &v, sizeof (V));
     }
 
-    /** Rows to columns: afterwards `a` holds element 0 of each row, and so on. */
-    __attribute__ ((target ("avx2"))) ORVANEL_EN_LIGNE void transposer (D4& a, D4& b, D4& c, D4& d)
+    /** Rows to columns, for four lanes of any type: afterwards `a` holds
+        element 0 of each row, and so on. */
+    template <typename V>
+    __attribute__ ((target ("avx2"))) ORVANEL_EN_LIGNE void transposer (V& a, V& b, V& c, V& d)
     {
-        const D4 t0 = __builtin_shufflevector (a, b, 0, 4, 2, 6);
-        const D4 t1 = __builtin_shufflevector (a, b, 1, 5, 3, 7);
-        const D4 t2 = __builtin_shufflevector (c, d, 0, 4, 2, 6);
-        const D4 t3 = __builtin_shufflevector (c, d, 1, 5, 3, 7);
+        const V t0 = __builtin_shufflevector (a, b, 0, 4, 2, 6);
+        const V t1 = __builtin_shufflevector (a, b, 1, 5, 3, 7);
+        const V t2 = __builtin_shufflevector (c, d, 0, 4, 2, 6);
+        const V t3 = __builtin_shufflevector (c, d, 1, 5, 3, 7);
         a = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
         b = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
         c = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
-        d = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
-    }
-
-    __attribute__ ((target ("avx2"))) ORVANEL_EN_LIGNE void transposer (F4& a, F4& b, F4& c, F4& d)
-    {
-        const F4 t0 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
-        const F4 t1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
-        const F4 t2 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
-        const F4 t3 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
-        a = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
-        b = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
-        c = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
         d = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
     }
 }

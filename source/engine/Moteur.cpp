@@ -134,8 +134,6 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
         }
     }
 
-    const double* logCibles = logDernieresCibles;
-
     int point = dernierPoint.load (std::memory_order_relaxed);
 
     // The trees run over segments of at most TAILLE_SEGMENT samples; a
@@ -167,7 +165,7 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
             nombreDeChangements = 0;
         }
 
-        if (glisserFrequences (logCibles))
+        if (glisserFrequences (logDernieresCibles))
         {
             conceptions[nombreDeChangements] = Arbre::concevoir (frequencesActives, echantillonnage);
             changements[nombreDeChangements] = { troncon - debut, &conceptions[nombreDeChangements] };

@@ -409,8 +409,9 @@ namespace orvanel::noyau::pipeline
     // A redesign at sample T reaches the lanes one depth per step: at step
     // T + r the lanes of depth <= r work on samples from T on and take the new
     // coefficients, the deeper ones still the old. After five steps every
-    // lane has them. So a glide costs five blended steps per redesign instead
-    // of emptying and refilling the pipeline around it.
+    // lane has them. So a redesign costs five steps that each update at most
+    // two stages' coefficients, instead of emptying and refilling the
+    // pipeline around it.
 
     /** Stage k's four lanes are the low-pass and the high-pass of one
         frequency, twice (see CELLULES): f1 for stage 0, f2 for 1-2, f3 for 3-5. */
@@ -480,24 +481,24 @@ namespace orvanel::noyau::pipeline
         return true;
     }
 
+    /** One field of the four cells of a tree's stage k, as the stage's lanes. */
+    ORVANEL_EN_LIGNE Vecteurs<4>::D etage (const Moteur::Arbre& arbre, int k, double Cellule::* champ)
+    {
+        const auto& c = arbre.cellules;
+        return Vecteurs<4>::D { c[CELLULES[k][0]].*champ, c[CELLULES[k][1]].*champ, c[CELLULES[k][2]].*champ, c[CELLULES[k][3]].*champ };
+    }
+
     /** The coefficients of the mid tree, for both. */
     inline PipelinePartage partage (const Moteur::Arbre& arbre)
     {
-        using D = Vecteurs<4>::D;
         PipelinePartage p;
 
         for (int k = 0; k < ETAGES; ++k)
         {
-            const auto& c = arbre.cellules;
-            const auto voiesDe = [&] (double Cellule::* champ)
-            {
-                return D { c[CELLULES[k][0]].*champ, c[CELLULES[k][1]].*champ, c[CELLULES[k][2]].*champ, c[CELLULES[k][3]].*champ };
-            };
-
-            p.b0[k] = voiesDe (&Cellule::b0);
-            p.b1[k] = voiesDe (&Cellule::b1);
-            p.a1[k] = voiesDe (&Cellule::a1);
-            p.a2[k] = voiesDe (&Cellule::a2);
+            p.b0[k] = etage (arbre, k, &Cellule::b0);
+            p.b1[k] = etage (arbre, k, &Cellule::b1);
+            p.a1[k] = etage (arbre, k, &Cellule::a1);
+            p.a2[k] = etage (arbre, k, &Cellule::a2);
         }
 
         return p;
@@ -535,9 +536,8 @@ namespace orvanel::noyau::pipeline
         {
             for (int k = 0; k < ETAGES; ++k)
             {
-                const auto& c = arbres[g]->cellules;
-                e.z1[g][k] = Vecteurs<4>::D { c[CELLULES[k][0]].z1, c[CELLULES[k][1]].z1, c[CELLULES[k][2]].z1, c[CELLULES[k][3]].z1 };
-                e.z2[g][k] = Vecteurs<4>::D { c[CELLULES[k][0]].z2, c[CELLULES[k][1]].z2, c[CELLULES[k][2]].z2, c[CELLULES[k][3]].z2 };
+                e.z1[g][k] = etage (*arbres[g], k, &Cellule::z1);
+                e.z2[g][k] = etage (*arbres[g], k, &Cellule::z2);
                 e.y[g][k] = Vecteurs<4>::D {};
             }
         }
