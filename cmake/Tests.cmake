@@ -56,6 +56,7 @@ add_executable (orvanel_tests
     tests/MoteurTest.cpp
     tests/ParametresTest.cpp
     tests/ProcesseurTest.cpp
+    tests/ProgrammesTest.cpp
     tests/RepeintTest.cpp
     tests/EtatTest.cpp
     tests/NonFiniTest.cpp)

@@ -95,13 +95,13 @@ namespace
     };
 
     /** The plug-in's eleven parameters as the host lists them, without the
-        bypass that the format wrappers add of their own. */
+        bypass and the program change that the format wrappers add of their own. */
     std::vector<juce::AudioProcessorParameter*> onze (juce::AudioPluginInstance& p)
     {
         std::vector<juce::AudioProcessorParameter*> liste;
 
         for (auto* param : p.getParameters())
-            if (param->getName (200) != "Bypass")
+            if (param->getName (200) != "Bypass" && param->getName (200) != "Program")
                 liste.push_back (param);
 
         return liste;
@@ -249,6 +249,52 @@ TEST_P (PluginHeberge, LAudioPasseEtLEtatSeTransmet)
             EXPECT_EQ (restaure->getCurrentValueAsText(), params[i]->getCurrentValueAsText()) << nom;
         else
             EXPECT_NEAR (restaure->getValue(), params[i]->getValue(), 0.006f) << nom;
+    }
+}
+
+TEST_P (PluginHeberge, LesProgrammesDUsineDansLeMenuDeLHote)
+{
+    auto plugin = charger();
+    ASSERT_NE (plugin, nullptr);
+
+    juce::StringArray noms;
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        noms.add (plugin->getProgramName (i));
+
+    // An LV2 host lists a plug-in's presets in its own order: compared as a set.
+    juce::StringArray attendus;
+    for (const char* nom : { "Neutre", "Basses en mono", "Mix plus large", "Voix au centre",
+                             "Bus de batterie", "Pads très larges", "Vérification mono" })
+        attendus.add (juce::String::fromUTF8 (nom));
+
+    const int basses = noms.indexOf (juce::String ("Basses en mono"));
+
+    if (juce::String (GetParam()) == "LV2")
+    {
+        noms.sort (false);
+        attendus.sort (false);
+    }
+
+    EXPECT_EQ (noms, attendus);
+    ASSERT_GE (basses, 0);
+
+    juce::AudioBuffer<float> tampon (2, 512);
+    juce::MidiBuffer midi;
+    plugin->prepareToPlay (48000.0, 512);
+    plugin->setCurrentProgram (basses);
+
+    // LV2 hands the new values back to the host through the plug-in's run.
+    tampon.clear();
+    plugin->processBlock (tampon, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    const auto params = onze (*plugin);
+    ASSERT_EQ (params.size(), 11u);
+
+    for (auto* param : params)
+    {
+        const bool monoGrave = param->getName (200) == "Grave : mono";
+        EXPECT_EQ (param->getValue(), monoGrave ? 1.0f : param->getDefaultValue()) << param->getName (200);
     }
 }
 

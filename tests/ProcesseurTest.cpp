@@ -35,16 +35,9 @@ TEST (OrvanelProcessor, ProprietesVuesParLHote)
     EXPECT_FALSE (p.isMidiEffect());
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
     EXPECT_TRUE (p.hasEditor());
-    EXPECT_EQ (p.getNumPrograms(), 1);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
     EXPECT_EQ (p.getBus (true, 0)->getName(), "Entree");
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Sortie");
     EXPECT_EQ (p.getMainBusNumInputChannels(), 2);
-
-    p.setCurrentProgram (0);
-    p.changeProgramName (0, "autre");
-    EXPECT_EQ (p.getProgramName (0), "");
 
     p.prepareToPlay (48000.0, 512);
     EXPECT_EQ (p.getLatencySamples(), 0);

@@ -1,5 +1,6 @@
 #include "Auto.h"
 #include "Enregistrement.h"
+#include "processor/Parametres.h"
 
 #include <climits>
 #include <cmath>
@@ -158,23 +159,8 @@ void Auto::echouer (const juce::String& raison)
 
 void Auto::poser (const std::vector<std::pair<juce::String, float>>& valeurs)
 {
-    if (arbre == nullptr)
-        return;
-
-    for (const auto& [id, valeur] : valeurs)
-    {
-        auto* parametre = arbre->getParameter (id);
-
-        // A value that is not a number is no setting: skipped like an unknown ID.
-        if (parametre == nullptr || ! std::isfinite (valeur))
-            continue;
-
-        // One complete gesture per parameter: the host records one automatable edit.
-        const auto& plage = parametre->getNormalisableRange();
-        parametre->beginChangeGesture();
-        parametre->setValueNotifyingHost (parametre->convertTo0to1 (juce::jlimit (plage.start, plage.end, valeur)));
-        parametre->endChangeGesture();
-    }
+    if (arbre != nullptr)
+        orvanel::parametres::poserEnGestes (*arbre, valeurs);
 }
 
 void Auto::lancerCalcul (int nombre)

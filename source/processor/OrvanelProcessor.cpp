@@ -1,4 +1,5 @@
 #include "OrvanelProcessor.h"
+#include "Programmes.h"
 
 #include "auto/AutoStereo.h"
 #include "editor/OrvanelEditor.h"
@@ -93,11 +94,32 @@ juce::AudioProcessorEditor* OrvanelProcessor::createEditor()
     return new OrvanelEditor (*this);
 }
 
-int OrvanelProcessor::getNumPrograms()                                  { return 1; }
-int OrvanelProcessor::getCurrentProgram()                               { return 0; }
-void OrvanelProcessor::setCurrentProgram (int)                          {}
-const juce::String OrvanelProcessor::getProgramName (int)               { return {}; }
-void OrvanelProcessor::changeProgramName (int, const juce::String&)     {}
+//==============================================================================
+int OrvanelProcessor::getNumPrograms()      { return (int) orvanel::programmes::USINE.size(); }
+int OrvanelProcessor::getCurrentProgram()   { return programmeCourant; }
+
+void OrvanelProcessor::setCurrentProgram (int index)
+{
+    using namespace orvanel::programmes;
+
+    if (! juce::isPositiveAndBelow (index, (int) USINE.size()))
+        return;
+
+    // A program is nothing but parameter values: the saved state, the host's
+    // automation and the link see eleven ordinary edits, and the host can undo them.
+    programmeCourant = index;
+    orvanel::parametres::poserEnGestes (parametres, valeurs (USINE[(size_t) index]));
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+const juce::String OrvanelProcessor::getProgramName (int index)
+{
+    using namespace orvanel::programmes;
+    return juce::isPositiveAndBelow (index, (int) USINE.size()) ? nom (USINE[(size_t) index]) : juce::String();
+}
+
+// The factory programs are not the user's to rename.
+void OrvanelProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
 bool OrvanelProcessor::isBusesLayoutSupported (const BusesLayout& disposition) const

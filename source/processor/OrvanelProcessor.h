@@ -71,6 +71,10 @@ private:
     std::array<std::atomic<float>*, orvanel::parametres::NOMBRE_BANDES> valeurElargir {};
     std::array<std::atomic<float>*, orvanel::parametres::NOMBRE_BANDES> valeurMono {};
 
+    // The factory program chosen last; message thread. Not saved: a program
+    // only sets parameter values, which the state holds.
+    int programmeCourant = 0;
+
 public:
     quilmet::autoreglage::Auto reglageAuto;
 

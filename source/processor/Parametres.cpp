@@ -174,4 +174,21 @@ float ajuster (const juce::String& id, float valeur)
     return p.snapToLegalValue (p.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalise)));
 }
 
+void poserEnGestes (juce::AudioProcessorValueTreeState& arbre, const std::vector<std::pair<juce::String, float>>& valeurs)
+{
+    for (const auto& [id, valeur] : valeurs)
+    {
+        auto* parametre = arbre.getParameter (id);
+
+        // A value that is not a number is no setting: skipped like an unknown ID.
+        if (parametre == nullptr || ! std::isfinite (valeur))
+            continue;
+
+        const auto& p = parametre->getNormalisableRange();
+        parametre->beginChangeGesture();
+        parametre->setValueNotifyingHost (parametre->convertTo0to1 (juce::jlimit (p.start, p.end, valeur)));
+        parametre->endChangeGesture();
+    }
+}
+
 } // namespace orvanel::parametres

@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <utility>
+#include <vector>
+
 namespace orvanel
 {
 /** Display names of the four bands, lowest first (UTF-8). */
@@ -37,6 +40,12 @@ namespace parametres
     /** What the parameter holds after being set to `valeur`: clamped, mapped
         to its normalised position and back, and snapped, as a host's setting. */
     float ajuster (const juce::String& id, float valeur);
+
+    /** Sets each (ID, plain value) as one complete gesture, begin, set, end,
+        as a move of a control would: the host records one undoable,
+        automatable edit per value. Values are clamped to their range; unknown
+        IDs and values that are not numbers are skipped. Message thread. */
+    void poserEnGestes (juce::AudioProcessorValueTreeState&, const std::vector<std::pair<juce::String, float>>& valeurs);
 }
 
 } // namespace orvanel
