@@ -5,6 +5,7 @@ add_library (orvanel_outil STATIC
     tools/orvanel/Commandes.cpp
     tools/orvanel/Fichiers.cpp
     tools/orvanel/Ligne.cpp
+    tools/orvanel/Lot.cpp
     tools/orvanel/Progression.cpp)
 target_include_directories (orvanel_outil PUBLIC tools/orvanel)
 target_link_libraries (orvanel_outil PUBLIC orvanel_application PRIVATE orvanel_avertissements)

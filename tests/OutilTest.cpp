@@ -2,6 +2,7 @@
 
 #include "auto/AutoStereo.h"
 #include "processor/OrvanelProcessor.h"
+#include "processor/Programmes.h"
 #include "support/Processus.h"
 #include "support/Signaux.h"
 #include "support/Texte.h"
@@ -245,7 +246,17 @@ TEST_F (Outil, MauvaisesEntrees)
         { "dossier de sortie absent", { "render", "piste.wav", "nulle/part/s.wav" }, 1, "le dossier de sortie n'existe pas" },
         { "dossier interdit", { "render", "piste.wav", "/proc/s.wav" }, 1, "impossible d'écrire" },
         { "trop court pour l'Auto", { "analyse", "court.wav" }, 1, "je n'ai rien entendu" },
-        { "analyse sans fichier", { "analyse" }, 2, "analyse attend un fichier" },
+        { "analyse sans fichier", { "analyse" }, 2, "analyse attend au moins un fichier" },
+        { "préréglage inconnu", { "render", "piste.wav", "s.wav", "--preset", "Large" }, 2, "préréglage inconnu : « Large »" },
+        { "préréglage sans nom", { "render", "piste.wav", "s.wav", "--preset" }, 2, "--preset attend un nom de préréglage" },
+        { "préréglage et Auto", { "render", "piste.wav", "s.wav", "--preset", "Neutre", "--auto" }, 2, "--auto choisit tous les réglages" },
+        { "plusieurs entrées sans dossier", { "render", "piste.wav", "court.wav", "s.wav" }, 2, "indique le dossier des sorties avec --sortie" },
+        { "dossier sans entrée", { "render", "--sortie", "lot" }, 2, "render attend au moins un fichier d'entrée" },
+        { "dossier vide", { "analyse", "sous-dossier" }, 2, "aucun fichier audio dans le dossier" },
+        { "zéro tâche", { "analyse", "piste.wav", "--taches", "0" }, 2, "--taches attend un nombre entier de 1 à 64" },
+        { "tâches fractionnaires", { "render", "piste.wav", "--sortie", "lot", "--taches", "1.5" }, 2, "--taches attend un nombre entier" },
+        { "tâches sans nombre", { "render", "piste.wav", "--sortie", "lot", "--taches" }, 2, "--taches attend un nombre" },
+        { "presets avec argument", { "presets", "Neutre" }, 2, "presets ne prend pas d'argument" },
     };
 
     for (const auto& c : cas)
@@ -262,7 +273,7 @@ TEST_F (Outil, MauvaisesEntrees)
 TEST_F (Outil, Aides)
 {
     for (const auto& arguments : { juce::StringArray { "--help" }, juce::StringArray { "render", "--help" },
-                                   juce::StringArray { "analyse", "--help" } })
+                                   juce::StringArray { "analyse", "--help" }, juce::StringArray { "presets", "--help" } })
     {
         const auto r = orvanel (arguments);
         EXPECT_EQ (r.code, 0);
@@ -270,21 +281,216 @@ TEST_F (Outil, Aides)
     }
 
     EXPECT_TRUE (orvanel ({ "render", "--help" }).sortie.contains ("--elargir1"));
+    EXPECT_TRUE (orvanel ({ "render", "--help" }).sortie.contains ("--sortie DOSSIER"));
 }
 
 TEST_F (Outil, InterruptionSansFichierLaisse)
 {
-    // Long enough to be caught while it writes.
+    // Long enough to be caught while it writes; in a batch, two outputs are
+    // being written at once when the signal comes.
     ecrire ("long.wav", stereo (240));
-    essais::Processus rendu (ORVANEL_OUTIL, { "render", "long.wav", "sortie.wav", "--elargir2", "40" }, dossier);
+    fichier ("lot").createDirectory();
+    fichier ("long.wav").copyFileTo (fichier ("lot/long2.wav"));
 
-    const auto fin = juce::Time::getMillisecondCounter() + 20000;
-    while (dossier.findChildFiles (juce::File::findFiles, false).size() < 2 && juce::Time::getMillisecondCounter() < fin)
-        juce::Thread::sleep (1);
+    struct Cas { const char* nom; juce::StringArray arguments; juce::File dossierSortie; int temporaires; };
+    const Cas cas[] {
+        { "un fichier", { "render", "long.wav", "sortie.wav", "--elargir2", "40" }, dossier, 1 },
+        { "un lot", { "render", "long.wav", "lot/long2.wav", "--sortie", "lot/sorties", "--taches", "2" }, fichier ("lot/sorties"), 2 },
+    };
 
-    rendu.signaler (SIGINT);
-    const auto r = rendu.attendre();
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        const auto avant = c.dossierSortie.getNumberOfChildFiles (juce::File::findFiles);
+        essais::Processus rendu (ORVANEL_OUTIL, c.arguments, dossier);
 
-    EXPECT_NE (r.code, 0);
+        const auto fin = juce::Time::getMillisecondCounter() + 20000;
+        while (c.dossierSortie.getNumberOfChildFiles (juce::File::findFiles) < avant + c.temporaires
+               && juce::Time::getMillisecondCounter() < fin)
+            juce::Thread::sleep (1);
+
+        rendu.signaler (SIGINT);
+        const auto r = rendu.attendre();
+
+        EXPECT_NE (r.code, 0);
+        EXPECT_EQ (c.dossierSortie.getNumberOfChildFiles (juce::File::findFiles), avant);
+    }
+
     seulement ({ "long.wav" });
+}
+
+TEST_F (Outil, PresetPuisOptionsDonnees)
+{
+    ecrire ("entree.wav", stereo (2, 3));
+
+    // "Mix plus large" with the top band's amount given: the same as all eleven typed by hand.
+    auto r = orvanel ({ "render", "entree.wav", "preset.wav", "--preset", "mix PLUS large", "--elargir4", "70", "--quiet" });
+    ASSERT_EQ (r.code, 0) << r.erreurs;
+    r = orvanel ({ "render", "entree.wav", "main.wav", "--coupe1", "120", "--coupe2", "800", "--coupe3", "5000",
+                   "--mono1", "100", "--elargir2", "15", "--elargir3", "30", "--elargir4", "70", "--quiet" });
+    ASSERT_EQ (r.code, 0) << r.erreurs;
+    r = orvanel ({ "render", "entree.wav", "seul.wav", "--preset", "Mix plus large", "--quiet" });
+    ASSERT_EQ (r.code, 0) << r.erreurs;
+
+    EXPECT_TRUE (fichier ("preset.wav").hasIdenticalContentTo (fichier ("main.wav")));
+    EXPECT_FALSE (fichier ("preset.wav").hasIdenticalContentTo (fichier ("seul.wav")));
+
+    // The listing shows every program's name with its values under the options' names.
+    const auto liste = orvanel ({ "presets" });
+    ASSERT_EQ (liste.code, 0);
+    EXPECT_TRUE (liste.sortie.contains ("coupe1  coupe2  coupe3  elargir1  mono1"));
+
+    const auto lignes = juce::StringArray::fromLines (liste.sortie);
+
+    for (const auto& p : orvanel::programmes::USINE)
+    {
+        const auto nom = orvanel::programmes::nom (p);
+        SCOPED_TRACE (nom);
+        int trouvees = 0;
+
+        for (const auto& ligne : lignes)
+        {
+            if (! ligne.startsWith (nom + " "))
+                continue;
+
+            ++trouvees;
+            auto nombres = juce::StringArray::fromTokens (ligne.substring (nom.length()), " ", {});
+            nombres.removeEmptyStrings();
+            ASSERT_EQ (nombres.size(), orvanel::parametres::NOMBRE) << ligne;
+
+            for (int i = 0; i < nombres.size(); ++i)
+                EXPECT_EQ (nombres[i].getFloatValue(), p.valeurs[i]) << orvanel::parametres::ids()[i];
+        }
+
+        EXPECT_EQ (trouvees, 1);
+    }
+}
+
+TEST_F (Outil, LotIdentiqueAuFichierSeul)
+{
+    // Different lengths, depths and channel counts, so the threads finish out of order.
+    auto mono = stereo (1, 4);
+    mono.setSize (1, mono.getNumSamples(), true);
+    ecrire ("a.wav", stereo (3, 1), 24);
+    ecrire ("b.wav", stereo (1, 2), 32);
+    ecrire ("c.wav", mono, 16);
+    ecrire ("d.wav", stereo (2, 3), 16);
+    fichier ("entrees").createDirectory();
+
+    const juce::StringArray noms { "a.wav", "b.wav", "c.wav", "d.wav" };
+    const juce::StringArray reglages { "--preset", "Bus de batterie", "--elargir2", "35", "--quiet" };
+
+    for (const auto& nom : noms)
+    {
+        auto arguments = juce::StringArray { "render", nom, "seul-" + nom };
+        arguments.addArray (reglages);
+        const auto r = orvanel (arguments);
+        ASSERT_EQ (r.code, 0) << r.erreurs;
+        fichier (nom).copyFileTo (fichier ("entrees").getChildFile (nom));
+    }
+
+    for (const char* taches : { "1", "2", "3" })
+    {
+        SCOPED_TRACE (taches);
+        const auto dossierLot = juce::String ("lot") + taches;
+
+        // A folder stands for its audio files.
+        auto arguments = juce::StringArray { "render", "entrees", "--sortie", dossierLot, "--taches", taches };
+        arguments.addArray (reglages);
+        const auto r = orvanel (arguments);
+        ASSERT_EQ (r.code, 0) << r.erreurs;
+        EXPECT_TRUE (r.erreurs.contains (utf8 ("4 fichiers en "))) << r.erreurs;
+        EXPECT_TRUE (r.erreurs.contains (utf8 ("4 réussis, 0 en échec"))) << r.erreurs;
+        EXPECT_TRUE (r.erreurs.contains (utf8 ("c.wav : Piste mono"))) << r.erreurs;
+
+        for (const auto& nom : noms)
+            EXPECT_TRUE (fichier (dossierLot).getChildFile (nom).hasIdenticalContentTo (fichier ("seul-" + nom))) << nom;
+
+        EXPECT_EQ (fichier (dossierLot).getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4);
+    }
+}
+
+TEST_F (Outil, LotAvecUnFichierIllisible)
+{
+    ecrire ("a.wav", stereo (2, 1));
+    ecrire ("c.wav", stereo (2, 2));
+    fichier ("b.wav").replaceWithText ("RIFF rien de lisible");
+    fichier ("e.wav").replaceWithText ("");
+
+    const auto r = orvanel ({ "render", "a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "--sortie", "lot", "--taches", "2", "--mono1", "100" });
+    EXPECT_EQ (r.code, 1);
+    EXPECT_TRUE (r.erreurs.contains (utf8 ("5 fichiers en "))) << r.erreurs;
+    EXPECT_TRUE (r.erreurs.contains (utf8 ("2 réussis, 3 en échec"))) << r.erreurs;
+    EXPECT_TRUE (r.erreurs.contains (utf8 ("  b.wav : format non reconnu ou fichier abîmé"))) << r.erreurs;
+    EXPECT_TRUE (r.erreurs.contains (utf8 ("  d.wav : fichier introuvable"))) << r.erreurs;
+    EXPECT_TRUE (r.erreurs.contains (utf8 ("  e.wav : format non reconnu ou fichier abîmé"))) << r.erreurs;
+
+    // The good files are done, and nothing else is in the folder: no partial file, no temporary.
+    juce::StringArray sorties;
+    for (const auto& f : fichier ("lot").findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        sorties.add (f.getFileName());
+
+    sorties.sort (false);
+    EXPECT_EQ (sorties, juce::StringArray ({ "a.wav", "c.wav" }));
+    EXPECT_EQ (lire ("lot/c.wav").getNumSamples(), 2 * 48000);
+
+    // analyse goes on past the same failures, and says which file each block is.
+    const auto a = orvanel ({ "analyse", "a.wav", "b.wav", "c.wav", "--json", "--quiet" });
+    EXPECT_EQ (a.code, 1);
+    const auto tableau = juce::JSON::parse (a.sortie);
+    ASSERT_EQ (tableau.size(), 3) << a.sortie;
+    EXPECT_TRUE (tableau[1]["erreur"].toString().contains (utf8 ("format non reconnu ou fichier abîmé")));
+
+    const auto seul = juce::JSON::parse (orvanel ({ "analyse", "c.wav", "--json" }).sortie);
+    EXPECT_EQ (tableau[2]["fichier"].toString(), fichier ("c.wav").getFullPathName());
+    EXPECT_EQ (tableau[2]["texte"], seul["texte"]);
+    EXPECT_EQ (juce::JSON::toString (tableau[2]["valeurs"]), juce::JSON::toString (seul["valeurs"]));
+
+    const auto texte = orvanel ({ "analyse", "a.wav", "c.wav", "--taches", "2" });
+    EXPECT_EQ (texte.code, 0) << texte.erreurs;
+    EXPECT_LT (texte.sortie.indexOf ("== a.wav =="), texte.sortie.indexOf ("== c.wav =="));
+    EXPECT_TRUE (texte.sortie.contains (seul["texte"].toString()));
+}
+
+TEST_F (Outil, LotSansEcraserNiEntreeNiSortie)
+{
+    ecrire ("a.wav", stereo (1, 1));
+    ecrire ("b.wav", stereo (1, 2));
+    fichier ("autre").createDirectory();
+    ecrire ("autre/a.wav", stereo (1, 3));
+    fichier ("lot").createDirectory();
+    fichier ("lot/b.wav").replaceWithText ("déjà là");
+
+    struct Cas { const char* nom; juce::StringArray arguments; int code; const char* message; const char* intact; };
+    const Cas cas[] {
+        { "sortie sur l'entrée", { "render", "a.wav", "--sortie", "." }, 1, "la sortie remplacerait un fichier d'entrée", "a.wav" },
+        { "sortie existante", { "render", "b.wav", "--sortie", "lot" }, 1, "la sortie existe déjà (--ecraser pour la remplacer)", "lot/b.wav" },
+        { "même nom, deux dossiers", { "render", "a.wav", "autre/a.wav", "--sortie", "lot" }, 1, "une autre entrée donne déjà cette sortie", nullptr },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        const auto avant = c.intact != nullptr ? fichier (c.intact).loadFileAsString() : juce::String();
+        const auto r = orvanel (c.arguments);
+        EXPECT_EQ (r.code, c.code);
+        EXPECT_TRUE (r.erreurs.contains (utf8 (c.message))) << r.erreurs;
+
+        if (c.intact != nullptr)
+        {
+            EXPECT_EQ (fichier (c.intact).loadFileAsString(), avant);
+        }
+    }
+
+    // The first of two same-named inputs got its output, and only it.
+    EXPECT_TRUE (memesEchantillons (lire ("lot/a.wav"), lire ("a.wav"), 0));
+
+    // --ecraser replaces an existing output, never an input.
+    auto r = orvanel ({ "render", "b.wav", "--sortie", "lot", "--ecraser" });
+    EXPECT_EQ (r.code, 0) << r.erreurs;
+    EXPECT_TRUE (memesEchantillons (lire ("lot/b.wav"), lire ("b.wav"), 1));
+
+    r = orvanel ({ "render", "a.wav", "--sortie", ".", "--ecraser" });
+    EXPECT_EQ (r.code, 1);
+    EXPECT_TRUE (r.erreurs.contains (utf8 ("la sortie remplacerait un fichier d'entrée")));
 }

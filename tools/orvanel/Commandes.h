@@ -4,9 +4,12 @@
 
 namespace outil
 {
-/** `orvanel analyse`: prints the Auto proposal for a file and its band measurements. */
+/** `orvanel analyse`: prints the Auto proposal for each file and its band measurements. */
 int analyser (const OptionsAnalyse&);
 
-/** `orvanel render`: processes a file with the plug-in's engine. */
+/** `orvanel render`: processes a file, or each file into a folder, with the plug-in's engine. */
 int rendre (const OptionsRendu&);
+
+/** `orvanel presets`: lists the factory presets with their values. */
+int presets();
 }

@@ -1,6 +1,7 @@
 #include "Fichiers.h"
 #include "Ligne.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <unistd.h>
@@ -16,17 +17,60 @@ namespace
         throw ErreurTraitement (message.toStdString());
     }
 
-    // The temporary file to remove if the user interrupts the run; a plain
-    // buffer, as the signal handler may only call async-signal-safe functions.
-    char aEffacer[4096] {};
+    // The temporary files to remove if the user interrupts the run, one place
+    // per output being written (a batch writes several at once). Plain
+    // buffers: the signal handler may only call async-signal-safe functions.
+    constexpr int PLACES = 64;
+    constexpr size_t LONGUEUR = 4096;
+    char aEffacer[PLACES][LONGUEUR] {};
+    std::atomic<bool> prises[PLACES] {};
 
     extern "C" void interrompre (int signal)
     {
-        if (aEffacer[0] != 0)
-            ::unlink (aEffacer);
+        for (const auto* chemin : aEffacer)
+            if (chemin[0] != 0)
+                ::unlink (chemin);
 
         std::signal (signal, SIG_DFL);
         std::raise (signal);
+    }
+
+    /** Makes `chemin` one of the files to remove on interruption; -1 when
+        every place is taken (the file is then only removed on a normal exit). */
+    int retenir (const std::string& chemin)
+    {
+        if (chemin.empty() || chemin.size() >= LONGUEUR)
+            return -1;
+
+        for (int i = 0; i < PLACES; ++i)
+        {
+            bool libre = false;
+
+            if (! prises[i].compare_exchange_strong (libre, true))
+                continue;
+
+            // The first byte goes in last: the handler never sees half a path.
+            std::memcpy (aEffacer[i] + 1, chemin.c_str() + 1, chemin.size());
+            std::atomic_signal_fence (std::memory_order_release);
+            aEffacer[i][0] = chemin[0];
+
+            std::signal (SIGINT, interrompre);
+            std::signal (SIGTERM, interrompre);
+            return i;
+        }
+
+        return -1;
+    }
+
+    void oublier (int& place)
+    {
+        if (place < 0)
+            return;
+
+        aEffacer[place][0] = 0;
+        std::atomic_signal_fence (std::memory_order_release);
+        prises[place].store (false);
+        place = -1;
     }
 }
 
@@ -48,8 +92,24 @@ std::unique_ptr<juce::AudioFormatReader> ouvrir (juce::AudioFormatManager& forma
     return lecteur;
 }
 
+double duree (const juce::File& fichier)
+{
+    try
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const auto lecteur = ouvrir (formats, fichier);
+        return (double) lecteur->lengthInSamples / lecteur->sampleRate;
+    }
+    catch (const ErreurTraitement&)
+    {
+        return 0.0;
+    }
+}
+
 //==============================================================================
-SortieSure::SortieSure (const juce::File& c, const juce::File& entree, double sampleRate, unsigned int canaux, int bits)
+SortieSure::SortieSure (const juce::File& c, const juce::File& entree, double sampleRate, unsigned int canaux, int bits,
+                        Ecriture ecriture)
     : cible (c), temporaire (c)
 {
     if (cible == entree)
@@ -68,10 +128,7 @@ SortieSure::SortieSure (const juce::File& c, const juce::File& entree, double sa
     if (flac && bits > 24)
         echec (utf8 ("le FLAC s'écrit en 16 ou 24 bits : choisis --bits 16 ou --bits 24"));
 
-    const auto chemin = temporaire.getFile().getFullPathName().toStdString();
-    std::strncpy (aEffacer, chemin.c_str(), sizeof (aEffacer) - 1);
-    std::signal (SIGINT, interrompre);
-    std::signal (SIGTERM, interrompre);
+    place = retenir (temporaire.getFile().getFullPathName().toStdString());
 
     // Large writes: the file is written once, front to back.
     auto flux = temporaire.getFile().createOutputStream (1 << 20);
@@ -92,19 +149,32 @@ SortieSure::SortieSure (const juce::File& c, const juce::File& entree, double sa
         echec (utf8 ("ce format ne s'écrit pas avec ") + juce::String (canaux) + utf8 (" canaux en ") + juce::String (bits) + " bits");
 
     flux.release(); // the writer owns the stream now
-    fil = std::thread ([this] { ecrireEnFond(); });
+
+    if (ecriture == Ecriture::enFond)
+        fil = std::thread ([this] { ecrireEnFond(); });
 }
 
 SortieSure::~SortieSure()
 {
     arreterFil();
     ecrivain.reset();
-    aEffacer[0] = 0;
+    oublier (place);
     // ~TemporaryFile removes the temporary file if it was never moved into place.
 }
 
 void SortieSure::ecrire (const juce::AudioBuffer<float>& tampon, int nombre)
 {
+    if (! fil.joinable())
+    {
+        if (echecEcriture || ! ecrivain->writeFromAudioSampleBuffer (tampon, 0, nombre))
+            echecEcriture = true;
+
+        if (echecEcriture)
+            echec (utf8 ("écriture impossible (disque plein ?) : ") + cible.getFullPathName());
+
+        return;
+    }
+
     constexpr size_t EN_VOL = 4;
     juce::AudioBuffer<float> copie (tampon.getNumChannels(), nombre);
 
@@ -173,6 +243,6 @@ void SortieSure::terminer()
     if (! temporaire.overwriteTargetFileWithTemporary())
         echec (utf8 ("impossible de remplacer ") + cible.getFullPathName());
 
-    aEffacer[0] = 0;
+    oublier (place);
 }
 }

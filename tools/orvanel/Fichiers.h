@@ -14,18 +14,28 @@ namespace outil
     ErreurTraitement with a French message when it cannot. */
 std::unique_ptr<juce::AudioFormatReader> ouvrir (juce::AudioFormatManager& formats, const juce::File& fichier);
 
+/** The file's announced length in seconds, or 0 when it cannot be read. */
+double duree (const juce::File& fichier);
+
 /** Writes to a temporary file beside the target and renames it over the
     target only when everything is written: an interrupted or failed run
     never leaves a partial file. Ctrl-C (SIGINT, SIGTERM) removes the
-    temporary file before the tool exits.
+    temporary file before the tool exits, for every output being written.
 
     The encoding and writing run on a thread of their own, a few chunks
-    behind, so that reading and processing overlap with the disk. */
+    behind, so that reading and processing overlap with the disk; or, when
+    other files already keep the cores busy, on the caller's thread. */
 class SortieSure
 {
 public:
+    enum class Ecriture
+    {
+        enFond,     // on a thread of its own
+        surPlace    // in `ecrire`, on the caller's thread
+    };
+
     SortieSure (const juce::File& cible, const juce::File& entree, double sampleRate,
-                unsigned int canaux, int bits);
+                unsigned int canaux, int bits, Ecriture);
     ~SortieSure();
 
     /** Queues the first `nombre` frames of `tampon`; waits while the queue is full. */
@@ -48,5 +58,6 @@ private:
     bool plusRien = false;
     bool echecEcriture = false;
     std::thread fil;
+    int place = -1;             // among the files to remove on interruption
 };
 }

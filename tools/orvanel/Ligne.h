@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace outil
 {
@@ -20,19 +21,31 @@ struct ErreurTraitement : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+/** How many files are worked on at once, and how it is shown. */
+struct OptionsLot
+{
+    int taches = 1;                             // files processed in parallel
+    bool silencieux = false;                    // no progress line
+};
+
 struct OptionsAnalyse
 {
-    juce::File fichier;
+    std::vector<juce::File> entrees;
+    bool plusieurs = false;                     // one block per file, and a summary
     bool json = false;
+    OptionsLot lot;
 };
 
 struct OptionsRendu
 {
-    juce::File entree, sortie;
-    std::map<juce::String, float> reglages;     // parameter ID -> value as typed
+    std::vector<juce::File> entrees;
+    juce::File sortie;                          // with one input and no folder
+    std::optional<juce::File> dossierSortie;    // --sortie: one output per input, in it
+    bool ecraser = false;
+    std::map<juce::String, float> reglages;     // parameter ID -> value as typed (a preset's, then the options')
     bool autoReglage = false;
-    bool silencieux = false;
     std::optional<int> bits;                    // 16, 24 or 32 (float)
+    OptionsLot lot;
 };
 
 /** Parses the arguments after the command name. Throws ErreurUsage. */

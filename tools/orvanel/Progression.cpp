@@ -5,23 +5,26 @@
 
 namespace outil
 {
-Progression::Progression (juce::int64 t, double sampleRate, bool silencieux)
-    : total (t), frequence (sampleRate), actif (! silencieux && ::isatty (STDERR_FILENO) != 0)
+Progression::Progression (double secondes, int nombreDeFichiers, bool silencieux)
+    : total (secondes), fichiers (nombreDeFichiers), actif (! silencieux && ::isatty (STDERR_FILENO) != 0)
 {
 }
 
 Progression::~Progression()
 {
-    if (actif && derniers > 0)
+    const std::lock_guard<std::mutex> garde (verrou);
+
+    if (affichee)
     {
-        afficher (derniers);
+        afficher();
         std::fputc ('\n', stderr);
     }
 }
 
-void Progression::avancer (juce::int64 faits)
+void Progression::avancer (double secondes)
 {
-    derniers = faits;
+    const std::lock_guard<std::mutex> garde (verrou);
+    faits += secondes;
 
     // Ten updates a second are plenty for the eye and cost nothing.
     const double maintenant = juce::Time::getMillisecondCounterHiRes();
@@ -29,16 +32,43 @@ void Progression::avancer (juce::int64 faits)
     if (actif && maintenant - dernierAffichage >= 100.0)
     {
         dernierAffichage = maintenant;
-        afficher (faits);
+        afficher();
     }
 }
 
-void Progression::afficher (juce::int64 faits)
+void Progression::fichierTermine()
+{
+    const std::lock_guard<std::mutex> garde (verrou);
+    ++termines;
+
+    if (actif)
+        afficher();
+}
+
+void Progression::ecrire (const juce::String& ligne)
+{
+    const std::lock_guard<std::mutex> garde (verrou);
+    effacer();
+    std::fprintf (stderr, "%s\n", ligne.toRawUTF8());
+
+    if (affichee)
+        afficher();
+
+    std::fflush (stderr);
+}
+
+void Progression::effacer()
+{
+    if (affichee)
+        std::fputs ("\r\033[K", stderr);
+}
+
+void Progression::afficher()
 {
     constexpr int LARGEUR = 30;
-    const double part = total > 0 ? juce::jlimit (0.0, 1.0, (double) faits / (double) total) : 1.0;
+    const double part = total > 0.0 ? juce::jlimit (0.0, 1.0, faits / total) : 1.0;
     const double secondes = (juce::Time::getMillisecondCounterHiRes() - debut) / 1000.0;
-    const double vitesse = secondes > 0.0 ? ((double) faits / frequence) / secondes : 0.0;
+    const double vitesse = secondes > 0.0 ? faits / secondes : 0.0;
 
     char barre[LARGEUR + 1];
     const int pleins = (int) (part * LARGEUR);
@@ -48,6 +78,12 @@ void Progression::afficher (juce::int64 faits)
 
     barre[LARGEUR] = 0;
     std::fprintf (stderr, "\r[%s] %3d %%  x%.0f", barre, (int) (part * 100.0), vitesse);
+
+    if (fichiers > 0)
+        std::fprintf (stderr, "  %d/%d fichiers", termines, fichiers);
+
+    std::fputs ("\033[K", stderr);
     std::fflush (stderr);
+    affichee = true;
 }
 }

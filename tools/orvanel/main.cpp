@@ -9,27 +9,42 @@ namespace
     const char* const AIDE_GENERALE =
         "orvanel : la largeur stéréo par bande d'Orvanel, sur des fichiers.\n"
         "\n"
-        "  orvanel analyse FICHIER [--json]\n"
-        "      écoute le fichier comme le bouton Auto et propose les onze réglages.\n"
-        "  orvanel render ENTREE SORTIE [réglages] [--auto] [--bits 16|24|32f] [--quiet]\n"
-        "      traite le fichier avec le moteur du plug-in.\n"
+        "  orvanel analyse FICHIER... [--json]\n"
+        "      écoute chaque fichier comme le bouton Auto et propose les onze réglages.\n"
+        "  orvanel render ENTREE SORTIE [réglages] [--preset NOM] [--auto] [--bits 16|24|32f]\n"
+        "  orvanel render ENTREE... --sortie DOSSIER [--ecraser] [--taches N] [réglages]\n"
+        "      traite le fichier, ou chaque fichier, avec le moteur du plug-in.\n"
+        "  orvanel presets\n"
+        "      liste les préréglages d'usine et leurs valeurs.\n"
         "\n"
         "  orvanel COMMANDE --help   détails d'une commande\n"
         "\n"
-        "Codes de sortie : 0 réussi, 1 échec du traitement, 2 erreur d'utilisation.\n";
+        "Codes de sortie : 0 réussi, 1 échec du traitement (d'un fichier au moins), 2 erreur d'utilisation.\n";
+
+    const char* const AIDE_LOT =
+        "Plusieurs fichiers (ou un dossier, dont les fichiers audio sont pris) :\n"
+        "  --taches N   fichiers traités à la fois ; par défaut, un par cœur\n"
+        "  --quiet      pas de ligne de progression\n"
+        "Chaque fichier donne exactement ce qu'il donnerait seul. Un fichier en échec\n"
+        "n'arrête pas les autres ; le bilan final les nomme, avec la raison, et le code\n"
+        "de sortie est alors 1.\n";
 
     const char* const AIDE_ANALYSE =
-        "orvanel analyse FICHIER [--json]\n"
+        "orvanel analyse FICHIER... [--json] [--taches N] [--quiet]\n"
         "\n"
         "Lit FICHIER (WAV, AIFF, FLAC, Ogg) par blocs de 512 échantillons, garde comme\n"
         "le bouton Auto six secondes de son (les blocs sous -60 dBFS ne comptent pas),\n"
         "puis affiche le résumé, les onze réglages proposés et, pour le fichier entier,\n"
         "le rapport côté/milieu et la part d'énergie des quatre bandes.\n"
         "\n"
-        "  --json   le même contenu en un seul objet JSON\n";
+        "  --json   le même contenu en un seul objet JSON ; pour plusieurs fichiers, un\n"
+        "           tableau d'objets qui portent aussi \"fichier\" (et \"erreur\" en cas d'échec)\n"
+        "\n"
+        "Avec plusieurs fichiers, un bloc par fichier, dans l'ordre donné.\n";
 
     const char* const AIDE_RENDU =
-        "orvanel render ENTREE SORTIE [réglages] [--auto] [--bits 16|24|32f] [--quiet]\n"
+        "orvanel render ENTREE SORTIE [réglages] [--preset NOM] [--auto] [--bits 16|24|32f] [--quiet]\n"
+        "orvanel render ENTREE... --sortie DOSSIER [--ecraser] [--taches N] [mêmes options]\n"
         "\n"
         "Traite ENTREE avec le moteur du plug-in, par blocs de 512, et écrit SORTIE\n"
         "(WAV, ou FLAC si le nom finit par .flac). Un réglage absent garde sa valeur\n"
@@ -38,12 +53,25 @@ namespace
         "  --coupe1 HZ .. --coupe3 HZ         limites entre les bandes\n"
         "  --elargir1 PCT .. --elargir4 PCT   élargir une bande (100 = côté doublé)\n"
         "  --mono1 PCT .. --mono4 PCT         resserrer une bande (100 = mono pur)\n"
+        "  --preset NOM   part d'un préréglage d'usine (orvanel presets) ; les réglages\n"
+        "                 donnés à côté l'emportent sur les siens\n"
         "  --auto     réglages proposés par l'analyse du fichier (voir analyse)\n"
         "  --bits     profondeur de la sortie ; par défaut celle de l'entrée\n"
         "  --quiet    pas de barre de progression\n"
         "\n"
+        "Avec --sortie DOSSIER, chaque entrée donne dans DOSSIER (créé au besoin) un\n"
+        "fichier de son nom : .flac pour une entrée FLAC, .wav sinon. Une sortie qui\n"
+        "remplacerait une entrée est refusée ; une sortie qui existe déjà aussi, sauf\n"
+        "avec --ecraser.\n"
+        "\n"
         "Un fichier mono passe tel quel. Au-delà de deux canaux, les deux premiers\n"
         "sont traités et les autres recopiés.\n";
+
+    const char* const AIDE_PRESETS =
+        "orvanel presets\n"
+        "\n"
+        "Liste les préréglages d'usine (les programmes du plug-in) avec leurs onze\n"
+        "valeurs, sous les noms des options de render.\n";
 
     bool demandeAide (const juce::StringArray& a)
     {
@@ -72,7 +100,7 @@ int main (int argc, char** argv)
         if (commande == "analyse")
         {
             if (demandeAide (arguments))
-                return (std::cout << AIDE_ANALYSE, 0);
+                return (std::cout << AIDE_ANALYSE << '\n' << AIDE_LOT, 0);
 
             return outil::analyser (outil::lireAnalyse (arguments));
         }
@@ -80,9 +108,20 @@ int main (int argc, char** argv)
         if (commande == "render")
         {
             if (demandeAide (arguments))
-                return (std::cout << AIDE_RENDU, 0);
+                return (std::cout << AIDE_RENDU << '\n' << AIDE_LOT, 0);
 
             return outil::rendre (outil::lireRendu (arguments));
+        }
+
+        if (commande == "presets")
+        {
+            if (demandeAide (arguments))
+                return (std::cout << AIDE_PRESETS, 0);
+
+            if (! arguments.isEmpty())
+                return erreur ("presets ne prend pas d'argument", 2);
+
+            return outil::presets();
         }
 
         if (commande == "--help" || commande == "-h")

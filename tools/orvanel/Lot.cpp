@@ -1,0 +1,81 @@
+#include "Lot.h"
+#include "Ligne.h"
+
+#include <atomic>
+#include <iostream>
+#include <new>
+#include <thread>
+
+namespace outil
+{
+namespace
+{
+    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
+
+    /** What went wrong, as a user reads it: the tool's own errors carry a
+        French message; anything else gets one, never the library's English. */
+    juce::String raison (const std::exception_ptr& erreur)
+    {
+        try
+        {
+            std::rethrow_exception (erreur);
+        }
+        catch (const ErreurTraitement& e) { return juce::String::fromUTF8 (e.what()); }
+        catch (const ErreurUsage& e)      { return juce::String::fromUTF8 (e.what()); }
+        catch (const std::bad_alloc&)     { return utf8 ("mémoire insuffisante pour ce fichier"); }
+        catch (...)                       { return utf8 ("erreur interne inattendue"); }
+    }
+}
+
+std::vector<juce::String> enLot (int nombre, int taches, const std::function<void (int)>& traiter)
+{
+    std::vector<juce::String> echecs ((size_t) juce::jmax (0, nombre));
+    std::atomic<int> prochain { 0 };
+
+    auto travailler = [&]
+    {
+        for (int i; (i = prochain.fetch_add (1)) < nombre;)
+        {
+            try
+            {
+                traiter (i);
+            }
+            catch (...)
+            {
+                echecs[(size_t) i] = raison (std::current_exception());
+            }
+        }
+    };
+
+    std::vector<std::thread> fils;
+
+    for (int t = 1; t < juce::jlimit (1, juce::jmax (1, nombre), taches); ++t)
+        fils.emplace_back (travailler);
+
+    travailler();
+
+    for (auto& f : fils)
+        f.join();
+
+    return echecs;
+}
+
+void resumer (const std::vector<juce::File>& fichiers, const std::vector<juce::String>& echecs, double secondes)
+{
+    int rates = 0;
+
+    for (const auto& e : echecs)
+        rates += e.isNotEmpty() ? 1 : 0;
+
+    const int total = (int) fichiers.size();
+    const auto duree = juce::String (secondes, 1).replaceCharacter ('.', ',');
+    auto pluriel = [] (int n, const char* mot) { return juce::String (n) + " " + utf8 (mot) + (n > 1 ? "s" : ""); };
+
+    std::cerr << (pluriel (total, "fichier") + utf8 (" en ") + duree + " s : " + pluriel (total - rates, "réussi")
+                  + ", " + juce::String (rates) + utf8 (" en échec")).toStdString() << '\n';
+
+    for (size_t i = 0; i < echecs.size(); ++i)
+        if (echecs[i].isNotEmpty())
+            std::cerr << ("  " + fichiers[i].getFileName() + " : " + echecs[i]).toStdString() << '\n';
+}
+}
