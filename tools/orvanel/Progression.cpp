@@ -66,7 +66,8 @@ void Progression::effacer()
 void Progression::afficher()
 {
     constexpr int LARGEUR = 30;
-    const double part = total > 0.0 ? juce::jlimit (0.0, 1.0, faits / total) : 1.0;
+    // The seconds are summed chunk by chunk: the last ulp must not keep the bar at 99 %.
+    const double part = total > 0.0 ? juce::jlimit (0.0, 1.0, faits / total + 1e-9) : 1.0;
     const double secondes = (juce::Time::getMillisecondCounterHiRes() - debut) / 1000.0;
     const double vitesse = secondes > 0.0 ? faits / secondes : 0.0;
 
