@@ -139,6 +139,8 @@ TEST (EtatSauve, ChargementsPartielsEtBornes)
         { "au-dessus du maximum", etat (param ("elargir3", "250")), { { "elargir3", 100.0f } } },
         { "valeur ajustée", etat (param ("coupe3", "1234.5")), { { "coupe3", 1230.0f } } },
         { "id inconnu ignoré", etat ("<PARAM id=\"volume\" value=\"3\"/>" + param ("mono1", "7")), { { "mono1", 7.0f } } },
+        { "références de caractères", etat (param ("coupe2", "2&#48;&#x30;0") + param ("mono&#x32;", "1&amp;") + "<!-- &lt;&gt; -->"),
+          { { "coupe2", 2000.0f }, { "mono2", 1.0f } } },
     };
 
     for (const auto& c : cas)
@@ -176,6 +178,11 @@ TEST (EtatSauve, BlocsMalFormesIgnores)
         { "instruction dans le contenu", blocBrut ("<?xml version=\"1.0\"?> <ORVANEL><?x?>texte<PARAM id=\"coupe2\" value=\"2000\"/></ORVANEL>") },
         { "instruction minimale", blocBrut ("<OR><?" "?>u") },
         { "UTF-8 invalide", blocBrut ("<ORVANEL><PARAM id=\"coupe2\" value=\"2000\"/\xff\xff\xff\xff\xff\xff>") },
+        { "référence hexadécimale au bout", blocBrut ("<ORVANEL><PARAM id=\"coupe2\" value=\"2000\"/>&#x") },
+        { "référence hexadécimale coupée", blocBrut ("<ORVANEL>&#X<PARAM id=\"coupe2\" value=\"2000\"/></ORVANEL>") },
+        { "référence dans un attribut", blocBrut ("<ORVANEL><PARAM id=\"coupe2\" value=\"&#x") },
+        { "référence décimale sans fin", blocBrut ("<ORVANEL><PARAM id=\"coupe2\" value=\"2000\"/>&#1234567890123;</ORVANEL>") },
+        { "esperluette seule", blocBrut ("<ORVANEL>&&&&<PARAM id=\"coupe2\" value=\"2000\"/></ORVANEL>") },
     };
 
     for (const auto& c : cas)

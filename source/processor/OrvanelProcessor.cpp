@@ -5,6 +5,7 @@
 #include "editor/OrvanelEditor.h"
 #include "link/Pont.h"
 
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <locale>
@@ -13,17 +14,62 @@
 
 namespace
 {
+    /** Whether every '&' begins one of XML's five named entities or a whole
+        numeric reference ("&#38;", "&#x26;"), as JUCE's writer makes them. */
+    bool entitesCompletes (std::string_view vue)
+    {
+        const auto chiffre = [] (char c, bool hexa)
+        {
+            return hexa ? std::isxdigit ((unsigned char) c) != 0 : std::isdigit ((unsigned char) c) != 0;
+        };
+
+        for (auto i = vue.find ('&'); i != std::string_view::npos; i = vue.find ('&', i + 1))
+        {
+            const auto reste = vue.substr (i + 1);
+            bool nommee = false;
+
+            for (const std::string_view nom : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+                nommee = nommee || reste.substr (0, nom.size()) == nom;
+
+            if (nommee)
+                continue;
+
+            if (reste.empty() || reste[0] != '#')
+                return false;
+
+            const bool hexa = reste.size() > 1 && (reste[1] == 'x' || reste[1] == 'X');
+            size_t k = hexa ? 2 : 1;
+            const size_t premier = k;
+
+            while (k < reste.size() && chiffre (reste[k], hexa))
+                ++k;
+
+            const auto chiffres = k - premier;
+
+            if (chiffres == 0 || chiffres > (hexa ? 8u : 12u) || k >= reste.size() || reste[k] != ';')
+                return false;
+        }
+
+        return true;
+    }
+
     /** Whether JUCE's XML parser can be given this text safely. It reads past
-        the end of text that is not valid UTF-8, and loops for ever on a
-        processing instruction followed by text inside an element ("<a><?x?>b").
-        Saved states never hold either (the only "<?" is the declaration at the
-        start), so such a block is ignored like any other that does not parse. */
+        the end of text that is not valid UTF-8 or that holds a character
+        reference it cannot finish ("&#x" at the end of the text), and loops
+        for ever on a processing instruction followed by text inside an
+        element ("<a><?x?>b"). Saved states never hold any of these (the only
+        "<?" is the declaration at the start), so such a block is ignored like
+        any other that does not parse. */
     bool texteAcceptable (const char* texte, int longueur)
     {
         if (! juce::CharPointer_UTF8::isValidString (texte, longueur))
             return false;
 
         const std::string_view vue (texte, (size_t) longueur);
+
+        if (! entitesCompletes (vue))
+            return false;
+
         auto debut = vue.find_first_not_of (" \t\r\n");
 
         if (debut != std::string_view::npos && vue.compare (debut, 2, "<?") == 0)
