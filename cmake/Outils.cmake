@@ -3,10 +3,13 @@
 
 add_library (orvanel_outil STATIC
     tools/orvanel/Commandes.cpp
-    tools/orvanel/Fichiers.cpp
+    tools/orvanel/EnTete.cpp
+    tools/orvanel/Entree.cpp
+    tools/orvanel/Erreurs.cpp
     tools/orvanel/Ligne.cpp
     tools/orvanel/Lot.cpp
-    tools/orvanel/Progression.cpp)
+    tools/orvanel/Progression.cpp
+    tools/orvanel/SortieSure.cpp)
 target_include_directories (orvanel_outil PUBLIC tools/orvanel)
 target_link_libraries (orvanel_outil PUBLIC orvanel_application PRIVATE orvanel_avertissements)
 

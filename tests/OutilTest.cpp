@@ -494,3 +494,248 @@ TEST_F (Outil, LotSansEcraserNiEntreeNiSortie)
     EXPECT_EQ (r.code, 1);
     EXPECT_TRUE (r.erreurs.contains (utf8 ("la sortie remplacerait un fichier d'entrée")));
 }
+
+namespace
+{
+    /** Bytes that are not silence, for the samples of a crafted file. */
+    void echantillons (juce::MemoryOutputStream& o, size_t nombre)
+    {
+        for (size_t i = 0; i < nombre; ++i)
+            o.writeByte ((char) (i * 37 + 11));
+    }
+
+    struct Wav
+    {
+        int canaux = 2;
+        juce::uint32 frequence = 48000;
+        int bits = 16;
+        juce::uint32 annonces = 0;      // bytes the data chunk announces
+        size_t presents = 0;            // bytes of samples really written
+        juce::MemoryBlock avant {};     // chunks before the data
+        juce::MemoryBlock apres {};     // chunks after it
+        bool sansDonnees = false;
+
+        juce::MemoryBlock octets() const
+        {
+            juce::MemoryOutputStream o;
+            const auto tailleRiff = std::min<juce::uint64> (0xffffffffu, 36 + avant.getSize() + (juce::uint64) annonces + apres.getSize());
+            o.write ("RIFF", 4);
+            o.writeInt ((int) (juce::uint32) tailleRiff);
+            o.write ("WAVEfmt ", 8);
+            o.writeInt (16);
+            o.writeShort (1);
+            o.writeShort ((short) canaux);
+            o.writeInt ((int) frequence);
+            o.writeInt ((int) (frequence * (juce::uint32) (canaux * bits / 8)));
+            o.writeShort ((short) (canaux * bits / 8));
+            o.writeShort ((short) bits);
+            o << avant;
+
+            if (! sansDonnees)
+            {
+                o.write ("data", 4);
+                o.writeInt ((int) annonces);
+                echantillons (o, presents);
+            }
+
+            o << apres;
+            return o.getMemoryBlock();
+        }
+    };
+
+    juce::MemoryBlock bloc (const char* nom, juce::uint32 taille, size_t presents)
+    {
+        juce::MemoryOutputStream o;
+        o.write (nom, 4);
+        o.writeInt ((int) taille);
+        echantillons (o, presents);
+        return o.getMemoryBlock();
+    }
+
+    /** AIFF's 80-bit extended sample rate. */
+    void frequenceEtendue (juce::MemoryOutputStream& o, double f)
+    {
+        if (f <= 0.0)
+        {
+            o.writeRepeatedByte (0, 10);
+            return;
+        }
+
+        const int exposant = (int) std::floor (std::log2 (f));
+        o.writeShortBigEndian ((short) (16383 + exposant));
+        o.writeInt64BigEndian ((juce::int64) (juce::uint64) (f * std::pow (2.0, 63 - exposant)));
+    }
+
+    juce::MemoryBlock aiff (int canaux, double frequence, juce::uint32 trames, juce::uint32 octetsSsnd, size_t presents)
+    {
+        juce::MemoryOutputStream o;
+        o.write ("FORM", 4);
+        o.writeIntBigEndian ((int) (4 + 26 + 16 + octetsSsnd));
+        o.write ("AIFFCOMM", 8);
+        o.writeIntBigEndian (18);
+        o.writeShortBigEndian ((short) canaux);
+        o.writeIntBigEndian ((int) trames);
+        o.writeShortBigEndian (16);
+        frequenceEtendue (o, frequence);
+        o.write ("SSND", 4);
+        o.writeIntBigEndian ((int) (8 + octetsSsnd));
+        o.writeIntBigEndian (0);
+        o.writeIntBigEndian (0);
+        echantillons (o, presents);
+        return o.getMemoryBlock();
+    }
+}
+
+TEST_F (Outil, FichiersAbimesOuTronques)
+{
+    // One second of 16-bit stereo is 192,000 bytes; ten seconds announced.
+    constexpr juce::uint32 DIX_SECONDES = 10 * 192000;
+
+    Wav enorme;
+    enorme.annonces = 0xfffffff0u;
+    enorme.presents = 20;
+
+    Wav tronque;
+    tronque.annonces = DIX_SECONDES;
+    tronque.presents = 192000;
+
+    auto demiTrame = tronque;
+    demiTrame.presents = 192002;
+
+    auto varie = [] (auto&& changer) { Wav w; w.annonces = w.presents = 4000; changer (w); return w.octets(); };
+
+    // FLAC written by JUCE, then cut in the middle, then announcing 2^35 samples.
+    ecrire ("source.wav", stereo (2, 9), 16);
+    ASSERT_EQ (orvanel ({ "render", "source.wav", "entier.flac", "--quiet" }).code, 0);
+    juce::MemoryBlock flac;
+    fichier ("entier.flac").loadFileAsData (flac);
+    juce::MemoryBlock flacCoupe (flac.getData(), flac.getSize() / 2);
+    juce::MemoryBlock flacEnorme (flac);
+    static_cast<juce::uint8*> (flacEnorme.getData())[21] |= 0x08;
+
+    struct Cas
+    {
+        const char* nom;
+        juce::MemoryBlock octets;
+        juce::StringArray options;
+        int code;
+        const char* message;    // in stderr
+        int trames;             // of the output; -1: no output
+    };
+
+    const char* const ABIME = "format non reconnu ou fichier abîmé";
+    const Cas cas[] {
+        { "longueur énorme", enorme.octets(), {}, 0, "fichier tronqué : 0,0 s lues sur 22369,6 s annoncées", 5 },
+        { "données coupées", tronque.octets(), {}, 0, "fichier tronqué : 1,0 s lues sur 10,0 s annoncées", 48000 },
+        { "coupées au milieu d'une trame", demiTrame.octets(), {}, 0, "fichier tronqué : 1,0 s lues sur 10,0 s", 48000 },
+        { "coupées, --strict", tronque.octets(), { "--strict" }, 1, "fichier tronqué : 1,0 s lues sur 10,0 s annoncées : ", -1 },
+        { "zéro canal", varie ([] (Wav& w) { w.canaux = 0; }), {}, 1, ABIME, -1 },
+        { "65 535 canaux", varie ([] (Wav& w) { w.canaux = 65535; }), {}, 1, "abîmé (65535 canaux)", -1 },
+        { "65 canaux", varie ([] (Wav& w) { w.canaux = 65; w.annonces = w.presents = 65 * 2 * 100; }), {}, 1, "abîmé (65 canaux)", -1 },
+        { "0 Hz", varie ([] (Wav& w) { w.frequence = 0; }), {}, 1, ABIME, -1 },
+        { "1 Hz", varie ([] (Wav& w) { w.frequence = 1; }), {}, 1, "abîmé (fréquence de 1 Hz)", -1 },
+        { "4 GHz", varie ([] (Wav& w) { w.frequence = 4000000000u; }), {}, 1, ABIME, -1 },
+        { "7 bits", varie ([] (Wav& w) { w.bits = 7; }), {}, 1, "abîmé (échantillons de 7 bits)", -1 },
+        { "12 bits", varie ([] (Wav& w) { w.bits = 12; }), {}, 1, "abîmé (échantillons de 12 bits)", -1 },
+        { "0 bit", varie ([] (Wav& w) { w.bits = 0; }), {}, 1, ABIME, -1 },
+        { "bloc de données vide", varie ([] (Wav& w) { w.annonces = w.presents = 0; }), {}, 0, "", 0 },
+        { "en-tête seul", varie ([] (Wav& w) { w.sansDonnees = true; }), {}, 1, "abîmé (pas de données audio)", -1 },
+        { "bloc démesuré avant les données", varie ([] (Wav& w) { w.avant = bloc ("bext", 0xffffff00u, 100); }), {}, 1,
+          "abîmé (bloc « bext » plus long que le fichier)", -1 },
+        { "bloc démesuré après les données", varie ([] (Wav& w) { w.apres = bloc ("LIST", 0x7fffff00u, 100); }), {}, 0, "", 1000 },
+        { "fichier vide", {}, {}, 1, ABIME, -1 },
+        { "AIFF coupé", aiff (2, 48000, 480000, DIX_SECONDES, 192000), {}, 0, "fichier tronqué : 1,0 s lues sur 10,0 s annoncées", 48000 },
+        { "AIFF, zéro canal", aiff (0, 48000, 1000, 4000, 4000), {}, 1, ABIME, -1 },
+        { "AIFF, 100 canaux", aiff (100, 48000, 10, 2000, 2000), {}, 1, "abîmé (100 canaux)", -1 },
+        { "AIFF, 1 Hz", aiff (2, 1, 1000, 4000, 4000), {}, 1, ABIME, -1 },
+        { "AIFF, 4 GHz", aiff (2, 4.0e9, 1000, 4000, 4000), {}, 1, ABIME, -1 },
+        { "FLAC coupé", flacCoupe, {}, 0, "fichier tronqué : ", -2 },
+        { "FLAC qui annonce 2^35 trames", flacEnorme, {}, 0, "fichier tronqué : 2,0 s lues sur 715829,9 s annoncées", 2 * 48000 },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        const juce::String extension = juce::String (c.nom).startsWith ("FLAC") ? ".flac" : juce::String (c.nom).startsWith ("AIFF") ? ".aif" : ".wav";
+        ASSERT_TRUE (c.octets.isEmpty() ? fichier ("entree" + extension).replaceWithText ({})
+                                        : fichier ("entree" + extension).replaceWithData (c.octets.getData(), c.octets.getSize()));
+        fichier ("sortie.wav").deleteFile();
+
+        auto arguments = juce::StringArray { "render", "entree" + extension, "sortie.wav", "--quiet" };
+        arguments.addArray (c.options);
+        const auto r = orvanel (arguments);
+
+        EXPECT_EQ (r.code, c.code) << r.erreurs;
+        EXPECT_TRUE (r.erreurs.contains (utf8 (c.message))) << r.erreurs;
+        EXPECT_EQ (juce::StringArray::fromLines (r.erreurs.trimEnd()).size(), juce::String (c.message).isEmpty() ? 0 : 1) << r.erreurs;
+
+        // Every failure names the file.
+        if (c.code != 0)
+        {
+            EXPECT_TRUE (r.erreurs.contains (fichier ("entree" + extension).getFullPathName())) << r.erreurs;
+        }
+
+        if (c.trames == -1)
+        {
+            EXPECT_FALSE (fichier ("sortie.wav").exists());
+        }
+        else
+        {
+            const auto sortie = lire ("sortie.wav");
+
+            if (c.trames >= 0)
+            {
+                EXPECT_EQ (sortie.getNumSamples(), c.trames);
+            }
+            else
+            {
+                // Cut FLAC: the whole frames before the cut, the same samples as the complete file.
+                const auto entier = stereo (2, 9);
+                EXPECT_GT (sortie.getNumSamples(), 0);
+                EXPECT_LT (sortie.getNumSamples(), 2 * 48000);
+
+                for (int i = 0; i < sortie.getNumSamples(); ++i)
+                    ASSERT_NEAR (sortie.getSample (0, i), entier.getSample (0, i), 1.0f / 32768) << i;
+            }
+        }
+    }
+}
+
+TEST_F (Outil, AnalyseDUnFichierAbime)
+{
+    // The huge announced length allocates nothing from the header: the run stays small.
+    Wav enorme;
+    enorme.annonces = 0xfffffff0u;
+    enorme.presents = 20;
+    const auto octets = enorme.octets();
+    fichier ("enorme.wav").replaceWithData (octets.getData(), octets.getSize());
+
+    auto r = orvanel ({ "analyse", "enorme.wav" });
+    EXPECT_EQ (r.code, 1);
+    EXPECT_TRUE (r.erreurs.contains (utf8 ("fichier tronqué : 0,0 s lues sur 22369,6 s annoncées"))) << r.erreurs;
+    EXPECT_TRUE (r.erreurs.contains (utf8 ("je n'ai rien entendu"))) << r.erreurs;
+    EXPECT_LT (r.memoireMaxKo, 400 * 1024);
+
+    // Cut after three seconds of ten: analysed as far as it goes, or refused with --strict.
+    ecrire ("complet.wav", stereo (3, 5), 16);
+    juce::MemoryBlock complet;
+    fichier ("complet.wav").loadFileAsData (complet);
+    const std::string texte (static_cast<const char*> (complet.getData()), complet.getSize());
+    const auto donnees = texte.find ("data");
+    ASSERT_NE (donnees, std::string::npos);
+    const juce::uint32 dixSecondes = 10 * 48000 * 4;
+    auto* taille = static_cast<juce::uint8*> (complet.getData()) + donnees + 4;
+    for (int i = 0; i < 4; ++i)
+        taille[i] = (juce::uint8) (dixSecondes >> (8 * i));
+
+    fichier ("coupe.wav").replaceWithData (complet.getData(), complet.getSize());
+
+    r = orvanel ({ "analyse", "coupe.wav" });
+    EXPECT_EQ (r.code, 0) << r.erreurs;
+    EXPECT_TRUE (r.erreurs.contains (utf8 ("fichier tronqué : 3,0 s lues sur"))) << r.erreurs;
+    EXPECT_EQ (r.sortie, orvanel ({ "analyse", "complet.wav" }).sortie);
+
+    r = orvanel ({ "analyse", "coupe.wav", "--strict" });
+    EXPECT_EQ (r.code, 1);
+    EXPECT_TRUE (r.sortie.isEmpty());
+}

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,8 +56,13 @@ Execution Processus::attendre()
     Execution e;
     int etat = 0;
 
-    if (pid > 0 && ::waitpid (pid, &etat, 0) == pid)
+    struct rusage usage {};
+
+    if (pid > 0 && ::wait4 (pid, &etat, 0, &usage) == pid)
+    {
         e.code = WIFEXITED (etat) ? WEXITSTATUS (etat) : 128 + WTERMSIG (etat);
+        e.memoireMaxKo = usage.ru_maxrss;
+    }
 
     pid = -1;
     e.sortie = fichierSortie.getFile().loadFileAsString();

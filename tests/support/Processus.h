@@ -12,6 +12,7 @@ struct Execution
     int code = -1;          // exit code, or 128 + signal number
     juce::String sortie;    // stdout
     juce::String erreurs;   // stderr
+    long memoireMaxKo = 0;  // peak resident memory of the program
 };
 
 /** Starts `programme` with `arguments` in `dossier`; its standard outputs go to files. */

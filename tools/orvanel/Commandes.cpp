@@ -1,7 +1,8 @@
 #include "Commandes.h"
-#include "Fichiers.h"
+#include "Entree.h"
 #include "Lot.h"
 #include "Progression.h"
+#include "SortieSure.h"
 
 #include "auto/AutoStereo.h"
 #include "auto/Enregistrement.h"
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <iostream>
+#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -29,7 +32,7 @@ namespace
     /** Reads the whole file in large chunks: `fonction (morceau, n, position)`
         returns false to stop early. */
     template <typename Fonction>
-    void parMorceaux (juce::AudioFormatReader& lecteur, Fonction&& fonction)
+    void parMorceaux (juce::AudioFormatReader& lecteur, const juce::File& fichier, Fonction&& fonction)
     {
         juce::AudioBuffer<float> morceau ((int) lecteur.numChannels, BLOC * BLOCS_PAR_LECTURE);
 
@@ -38,7 +41,7 @@ namespace
             const int n = (int) std::min<juce::int64> (morceau.getNumSamples(), lecteur.lengthInSamples - position);
 
             if (! lecteur.read (&morceau, 0, n, position, true, true))
-                throw ErreurTraitement (utf8 ("lecture impossible : le fichier est abîmé").toStdString());
+                echec (utf8 ("lecture impossible : le fichier est abîmé : ") + fichier.getFullPathName());
 
             position += n;
 
@@ -49,13 +52,13 @@ namespace
 
     /** Listens to the file as the Auto setting listens to playback: silent
         blocks are skipped, six seconds of sound at most. */
-    juce::AudioBuffer<float> ecouter (juce::AudioFormatReader& lecteur)
+    juce::AudioBuffer<float> ecouter (juce::AudioFormatReader& lecteur, const juce::File& fichier)
     {
         const double fs = lecteur.sampleRate;
         juce::AudioBuffer<float> capture (lecteur.numChannels >= 2 ? 2 : 1, (int) std::ceil (6.0 * fs));
         int ecrits = 0;
 
-        parMorceaux (lecteur, [&] (juce::AudioBuffer<float>& morceau, int n, juce::int64)
+        parMorceaux (lecteur, fichier, [&] (juce::AudioBuffer<float>& morceau, int n, juce::int64)
         {
             for (int debut = 0; debut < n && ecrits < capture.getNumSamples(); debut += BLOC)
             {
@@ -68,18 +71,18 @@ namespace
         });
 
         if (ecrits < (int) (2.0 * fs))
-            throw ErreurTraitement (utf8 ("je n'ai rien entendu : il faut au moins deux secondes de son dans le fichier").toStdString());
+            echec (utf8 ("je n'ai rien entendu : il faut au moins deux secondes de son dans le fichier : ") + fichier.getFullPathName());
 
         capture.setSize (capture.getNumChannels(), ecrits, true);
         return capture;
     }
 
-    quilmet::autoreglage::Resultat proposer (juce::AudioFormatReader& lecteur)
+    quilmet::autoreglage::Resultat proposer (juce::AudioFormatReader& lecteur, const juce::File& fichier)
     {
-        const auto resultat = orvanel::autostereo::proposerReglages (ecouter (lecteur), lecteur.sampleRate);
+        const auto resultat = orvanel::autostereo::proposerReglages (ecouter (lecteur, fichier), lecteur.sampleRate);
 
         if (resultat.erreur.isNotEmpty())
-            throw ErreurTraitement (resultat.erreur.toStdString());
+            echec (resultat.erreur + " : " + fichier.getFullPathName());
 
         return resultat;
     }
@@ -126,21 +129,42 @@ namespace
         orvanel::autostereo::Mesure mesure;
     };
 
-    Analyse analyserFichier (const juce::File& fichier)
+    using Noter = std::function<void (const juce::String&)>;
+
+    /** Opens a file; a truncated one is an error with --strict, else a warning. */
+    Entree ouvrirPour (const juce::File& fichier, const OptionsLot& lot, const Noter& noter)
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        auto lecteur = ouvrir (formats, fichier);
+        auto entree = ouvrir (fichier);
+
+        if (entree.tronquee())
+        {
+            if (lot.strict)
+                echec (entree.avertissement() + " : " + fichier.getFullPathName());
+
+            noter (entree.avertissement());
+        }
+
+        return entree;
+    }
+
+    Analyse analyserFichier (const juce::File& fichier, const OptionsLot& lot, const Noter& noter)
+    {
+        auto entree = ouvrirPour (fichier, lot, noter);
+        auto& lecteur = *entree.lecteur;
 
         Analyse a;
-        a.proposition = proposer (*lecteur);
+        a.proposition = proposer (lecteur, fichier);
 
-        juce::AudioBuffer<float> tout ((int) lecteur->numChannels, (int) lecteur->lengthInSamples);
+        // The whole file is measured at once.
+        if (lecteur.lengthInSamples > std::numeric_limits<int>::max())
+            echec (utf8 ("fichier trop long pour être mesuré en entier : ") + fichier.getFullPathName());
 
-        if (! lecteur->read (&tout, 0, tout.getNumSamples(), 0, true, true))
-            throw ErreurTraitement (utf8 ("lecture impossible : le fichier est abîmé").toStdString());
+        juce::AudioBuffer<float> tout ((int) lecteur.numChannels, (int) lecteur.lengthInSamples);
 
-        a.mesure = orvanel::autostereo::mesurer (tout, lecteur->sampleRate, 0);
+        if (! lecteur.read (&tout, 0, tout.getNumSamples(), 0, true, true))
+            echec (utf8 ("lecture impossible : le fichier est abîmé : ") + fichier.getFullPathName());
+
+        a.mesure = orvanel::autostereo::mesurer (tout, lecteur.sampleRate, 0);
         return a;
     }
 
@@ -218,18 +242,17 @@ namespace
     void rendreFichier (const juce::File& entree, const juce::File& sortie, const OptionsRendu& options,
                         Progression& progression, const juce::String& prefixe)
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        auto lecteur = ouvrir (formats, entree);
+        const auto noter = [&] (const juce::String& texte) { progression.ecrire (prefixe + texte); };
+        auto source = ouvrirPour (entree, options.lot, noter);
+        auto& lecteur = source.lecteur;
         const int canaux = (int) lecteur->numChannels;
         const double fs = lecteur->sampleRate;
-        auto noter = [&] (const juce::String& texte) { progression.ecrire (prefixe + texte); };
 
         auto valeurs = options.reglages;
 
         if (options.autoReglage)
         {
-            const auto proposition = proposer (*lecteur);
+            const auto proposition = proposer (*lecteur, entree);
             noter (proposition.texte);
 
             for (const auto& [id, v] : proposition.valeurs)
@@ -253,7 +276,7 @@ namespace
         // As in the plug-in's audio callback, whose output the render must equal.
         juce::ScopedNoDenormals sansDenormaux;
 
-        parMorceaux (*lecteur, [&] (juce::AudioBuffer<float>& morceau, int n, juce::int64)
+        parMorceaux (*lecteur, entree, [&] (juce::AudioBuffer<float>& morceau, int n, juce::int64)
         {
             if (canaux >= 2)
                 for (int debut = 0; debut < n; debut += BLOC)
@@ -317,7 +340,10 @@ int analyser (const OptionsAnalyse& options)
 {
     if (! options.plusieurs)
     {
-        const auto a = analyserFichier (options.entrees.front());
+        const auto a = analyserFichier (options.entrees.front(), options.lot, [] (const juce::String& texte)
+        {
+            std::cerr << texte.toStdString() << '\n';
+        });
 
         if (options.json)
             ecrireLigne (juce::JSON::toString (enJson (a), true));
@@ -347,7 +373,10 @@ int analyser (const OptionsAnalyse& options)
                 Progression& progression; SortieEnOrdre& sortie; const juce::File& fichier; size_t index; juce::String bloc {};
             } fin { progression, sortie, f, (size_t) i };
 
-            const auto a = analyserFichier (f);
+            const auto a = analyserFichier (f, options.lot, [&] (const juce::String& texte)
+            {
+                progression.ecrire (f.getFileName() + " : " + texte);
+            });
 
             if (options.json)
                 resultats[(size_t) i] = enJson (a);
@@ -393,7 +422,7 @@ int rendre (const OptionsRendu& options)
     const auto& dossier = *options.dossierSortie;
 
     if (! dossier.isDirectory() && ! dossier.createDirectory())
-        throw ErreurTraitement ((utf8 ("impossible de créer le dossier de sortie : ") + dossier.getFullPathName()).toStdString());
+        echec (utf8 ("impossible de créer le dossier de sortie : ") + dossier.getFullPathName());
 
     const double debut = maintenant();
     const auto& entrees = options.entrees;

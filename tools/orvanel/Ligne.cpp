@@ -94,6 +94,12 @@ namespace
             return true;
         }
 
+        if (a == "--strict")
+        {
+            lot.strict = true;
+            return true;
+        }
+
         if (a == "--taches")
         {
             constexpr int MAXIMUM = 64;
@@ -112,7 +118,9 @@ namespace
 
     OptionsLot lotParDefaut()
     {
-        return { juce::jlimit (1, 64, juce::SystemStats::getNumCpus()), false };
+        OptionsLot lot;
+        lot.taches = juce::jlimit (1, 64, juce::SystemStats::getNumCpus());
+        return lot;
     }
 
     const orvanel::programmes::Programme& preset (const juce::String& nom)

@@ -1,31 +1,21 @@
 #pragma once
 
+#include "Erreurs.h"
+
 #include <juce_core/juce_core.h>
 
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace outil
 {
-/** A usage error: the message is shown as is and the tool exits with 2. */
-struct ErreurUsage : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
-/** A processing error: the message is shown as is and the tool exits with 1. */
-struct ErreurTraitement : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
 /** How many files are worked on at once, and how it is shown. */
 struct OptionsLot
 {
     int taches = 1;                             // files processed in parallel
     bool silencieux = false;                    // no progress line
+    bool strict = false;                        // a truncated file is an error
 };
 
 struct OptionsAnalyse

@@ -1,9 +1,8 @@
 #include "Lot.h"
-#include "Ligne.h"
+#include "Erreurs.h"
 
 #include <atomic>
 #include <iostream>
-#include <new>
 #include <thread>
 
 namespace outil
@@ -11,20 +10,6 @@ namespace outil
 namespace
 {
     juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
-
-    /** What went wrong, as a user reads it: the tool's own errors carry a
-        French message; anything else gets one, never the library's English. */
-    juce::String raison (const std::exception_ptr& erreur)
-    {
-        try
-        {
-            std::rethrow_exception (erreur);
-        }
-        catch (const ErreurTraitement& e) { return juce::String::fromUTF8 (e.what()); }
-        catch (const ErreurUsage& e)      { return juce::String::fromUTF8 (e.what()); }
-        catch (const std::bad_alloc&)     { return utf8 ("mémoire insuffisante pour ce fichier"); }
-        catch (...)                       { return utf8 ("erreur interne inattendue"); }
-    }
 }
 
 std::vector<juce::String> enLot (int nombre, int taches, const std::function<void (int)>& traiter)

@@ -1,5 +1,5 @@
-#include "Fichiers.h"
-#include "Ligne.h"
+#include "SortieSure.h"
+#include "Erreurs.h"
 
 #include <atomic>
 #include <csignal>
@@ -11,11 +11,6 @@ namespace outil
 namespace
 {
     juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
-
-    [[noreturn]] void echec (const juce::String& message)
-    {
-        throw ErreurTraitement (message.toStdString());
-    }
 
     // The temporary files to remove if the user interrupts the run, one place
     // per output being written (a batch writes several at once). Plain
@@ -71,39 +66,6 @@ namespace
         std::atomic_signal_fence (std::memory_order_release);
         prises[place].store (false);
         place = -1;
-    }
-}
-
-std::unique_ptr<juce::AudioFormatReader> ouvrir (juce::AudioFormatManager& formats, const juce::File& fichier)
-{
-    if (! fichier.existsAsFile())
-        echec (utf8 ("fichier introuvable : ") + fichier.getFullPathName());
-
-    if (! fichier.hasReadAccess())
-        echec (utf8 ("fichier illisible : ") + fichier.getFullPathName());
-
-    // Large reads: the decoders ask for a few kilobytes at a time.
-    std::unique_ptr<juce::AudioFormatReader> lecteur (
-        formats.createReaderFor (std::make_unique<juce::BufferedInputStream> (fichier.createInputStream().release(), 1 << 20, true)));
-
-    if (lecteur == nullptr || lecteur->sampleRate <= 0 || lecteur->numChannels < 1)
-        echec (utf8 ("format non reconnu ou fichier abîmé : ") + fichier.getFullPathName());
-
-    return lecteur;
-}
-
-double duree (const juce::File& fichier)
-{
-    try
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        const auto lecteur = ouvrir (formats, fichier);
-        return (double) lecteur->lengthInSamples / lecteur->sampleRate;
-    }
-    catch (const ErreurTraitement&)
-    {
-        return 0.0;
     }
 }
 

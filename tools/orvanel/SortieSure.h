@@ -10,13 +10,6 @@
 
 namespace outil
 {
-/** Opens an audio file for reading (WAV, AIFF, FLAC, Ogg Vorbis). Throws
-    ErreurTraitement with a French message when it cannot. */
-std::unique_ptr<juce::AudioFormatReader> ouvrir (juce::AudioFormatManager& formats, const juce::File& fichier);
-
-/** The file's announced length in seconds, or 0 when it cannot be read. */
-double duree (const juce::File& fichier);
-
 /** Writes to a temporary file beside the target and renames it over the
     target only when everything is written: an interrupted or failed run
     never leaves a partial file. Ctrl-C (SIGINT, SIGTERM) removes the

@@ -25,12 +25,13 @@ namespace
         "Plusieurs fichiers (ou un dossier, dont les fichiers audio sont pris) :\n"
         "  --taches N   fichiers traités à la fois ; par défaut, un par cœur\n"
         "  --quiet      pas de ligne de progression\n"
+
         "Chaque fichier donne exactement ce qu'il donnerait seul. Un fichier en échec\n"
         "n'arrête pas les autres ; le bilan final les nomme, avec la raison, et le code\n"
         "de sortie est alors 1.\n";
 
     const char* const AIDE_ANALYSE =
-        "orvanel analyse FICHIER... [--json] [--taches N] [--quiet]\n"
+        "orvanel analyse FICHIER... [--json] [--strict] [--taches N] [--quiet]\n"
         "\n"
         "Lit FICHIER (WAV, AIFF, FLAC, Ogg) par blocs de 512 échantillons, garde comme\n"
         "le bouton Auto six secondes de son (les blocs sous -60 dBFS ne comptent pas),\n"
@@ -39,11 +40,13 @@ namespace
         "\n"
         "  --json   le même contenu en un seul objet JSON ; pour plusieurs fichiers, un\n"
         "           tableau d'objets qui portent aussi \"fichier\" (et \"erreur\" en cas d'échec)\n"
+        "  --strict un fichier tronqué (plus court que son en-tête ne l'annonce) est une\n"
+        "           erreur ; sinon il est lu jusqu'où il va, avec un avertissement\n"
         "\n"
         "Avec plusieurs fichiers, un bloc par fichier, dans l'ordre donné.\n";
 
     const char* const AIDE_RENDU =
-        "orvanel render ENTREE SORTIE [réglages] [--preset NOM] [--auto] [--bits 16|24|32f] [--quiet]\n"
+        "orvanel render ENTREE SORTIE [réglages] [--preset NOM] [--auto] [--bits 16|24|32f] [--strict] [--quiet]\n"
         "orvanel render ENTREE... --sortie DOSSIER [--ecraser] [--taches N] [mêmes options]\n"
         "\n"
         "Traite ENTREE avec le moteur du plug-in, par blocs de 512, et écrit SORTIE\n"
@@ -57,6 +60,9 @@ namespace
         "                 donnés à côté l'emportent sur les siens\n"
         "  --auto     réglages proposés par l'analyse du fichier (voir analyse)\n"
         "  --bits     profondeur de la sortie ; par défaut celle de l'entrée\n"
+        "  --strict   un fichier tronqué (plus court que son en-tête ne l'annonce) est\n"
+        "             une erreur, sans sortie ; sinon il est traité jusqu'où il va, avec\n"
+        "             un avertissement, et la sortie a exactement les trames lues\n"
         "  --quiet    pas de barre de progression\n"
         "\n"
         "Avec --sortie DOSSIER, chaque entrée donne dans DOSSIER (créé au besoin) un\n"
@@ -134,12 +140,8 @@ int main (int argc, char** argv)
     {
         return erreur (e.what(), 2);
     }
-    catch (const outil::ErreurTraitement& e)
+    catch (...)
     {
-        return erreur (e.what(), 1);
-    }
-    catch (const std::exception& e)
-    {
-        return erreur (e.what(), 1);
+        return erreur (outil::raison (std::current_exception()).toStdString(), 1);
     }
 }

@@ -1,0 +1,23 @@
+#include "Erreurs.h"
+
+#include <new>
+
+namespace outil
+{
+void echec (const juce::String& message)
+{
+    throw ErreurTraitement (message.toStdString());
+}
+
+juce::String raison (const std::exception_ptr& erreur)
+{
+    try
+    {
+        std::rethrow_exception (erreur);
+    }
+    catch (const ErreurTraitement& e) { return juce::String::fromUTF8 (e.what()); }
+    catch (const ErreurUsage& e)      { return juce::String::fromUTF8 (e.what()); }
+    catch (const std::bad_alloc&)     { return juce::String::fromUTF8 ("mémoire insuffisante"); }
+    catch (...)                       { return juce::String::fromUTF8 ("erreur interne inattendue"); }
+}
+}
