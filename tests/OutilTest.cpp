@@ -459,7 +459,7 @@ TEST_F (Outil, LotSansEcraserNiEntreeNiSortie)
     fichier ("autre").createDirectory();
     ecrire ("autre/a.wav", stereo (1, 3));
     fichier ("lot").createDirectory();
-    fichier ("lot/b.wav").replaceWithText ("déjà là");
+    fichier ("lot/b.wav").replaceWithText ("pas du son");
 
     struct Cas { const char* nom; juce::StringArray arguments; int code; const char* message; const char* intact; };
     const Cas cas[] {
@@ -656,7 +656,8 @@ TEST_F (Outil, FichiersAbimesOuTronques)
     for (const auto& c : cas)
     {
         SCOPED_TRACE (c.nom);
-        const juce::String extension = juce::String (c.nom).startsWith ("FLAC") ? ".flac" : juce::String (c.nom).startsWith ("AIFF") ? ".aif" : ".wav";
+        const auto nom = utf8 (c.nom);
+        const juce::String extension = nom.startsWith ("FLAC") ? ".flac" : nom.startsWith ("AIFF") ? ".aif" : ".wav";
         ASSERT_TRUE (c.octets.isEmpty() ? fichier ("entree" + extension).replaceWithText ({})
                                         : fichier ("entree" + extension).replaceWithData (c.octets.getData(), c.octets.getSize()));
         fichier ("sortie.wav").deleteFile();
@@ -667,7 +668,12 @@ TEST_F (Outil, FichiersAbimesOuTronques)
 
         EXPECT_EQ (r.code, c.code) << r.erreurs;
         EXPECT_TRUE (r.erreurs.contains (utf8 (c.message))) << r.erreurs;
-        EXPECT_EQ (juce::StringArray::fromLines (r.erreurs.trimEnd()).size(), juce::String (c.message).isEmpty() ? 0 : 1) << r.erreurs;
+        // One line, besides the version a debug build of JUCE announces.
+        int lignes = 0;
+        for (const auto& ligne : juce::StringArray::fromLines (r.erreurs))
+            lignes += ligne.isNotEmpty() && ! ligne.startsWith ("JUCE v") ? 1 : 0;
+
+        EXPECT_EQ (lignes, utf8 (c.message).isEmpty() ? 0 : 1) << r.erreurs;
 
         // Every failure names the file.
         if (c.code != 0)
