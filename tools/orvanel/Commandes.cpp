@@ -364,14 +364,17 @@ int analyser (const OptionsAnalyse& options)
 
         echecs = enLot ((int) fichiers.size(), options.lot.taches, [&] (int i)
         {
-            const auto& f = fichiers[(size_t) i];
+            const auto k = (size_t) i;
+            const auto& f = fichiers[k];
+            juce::String bloc;
 
             // Whatever happens, the file's place in the output is settled.
-            struct Fin
+            const juce::ScopeGuard fin { [&]
             {
-                ~Fin() { progression.avancer (duree (fichier)); progression.fichierTermine(); sortie.poser (index, std::move (bloc)); }
-                Progression& progression; SortieEnOrdre& sortie; const juce::File& fichier; size_t index; juce::String bloc {};
-            } fin { progression, sortie, f, (size_t) i };
+                progression.avancer (duree (f));
+                progression.fichierTermine();
+                sortie.poser (k, bloc);
+            } };
 
             const auto a = analyserFichier (f, options.lot, [&] (const juce::String& texte)
             {
@@ -379,9 +382,9 @@ int analyser (const OptionsAnalyse& options)
             });
 
             if (options.json)
-                resultats[(size_t) i] = enJson (a);
+                resultats[k] = enJson (a);
             else
-                fin.bloc = "== " + f.getFileName() + " ==\n" + enTexte (a).joinIntoString ("\n") + "\n\n";
+                bloc = "== " + f.getFileName() + " ==\n" + enTexte (a).joinIntoString ("\n") + "\n\n";
         });
     }
 
