@@ -2,13 +2,16 @@
 # commands live in a library so that the benchmarks can run them in-process.
 
 add_library (orvanel_outil STATIC
-    tools/orvanel/Commandes.cpp
+    tools/orvanel/Analyse.cpp
     tools/orvanel/EnTete.cpp
     tools/orvanel/Entree.cpp
     tools/orvanel/Erreurs.cpp
+    tools/orvanel/Lecture.cpp
     tools/orvanel/Ligne.cpp
     tools/orvanel/Lot.cpp
+    tools/orvanel/Presets.cpp
     tools/orvanel/Progression.cpp
+    tools/orvanel/Rendu.cpp
     tools/orvanel/SortieSure.cpp)
 target_include_directories (orvanel_outil PUBLIC tools/orvanel)
 target_link_libraries (orvanel_outil PUBLIC orvanel_application PRIVATE orvanel_avertissements)

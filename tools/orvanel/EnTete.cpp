@@ -1,12 +1,11 @@
 #include "EnTete.h"
 #include "Erreurs.h"
+#include "Texte.h"
 
 namespace outil
 {
 namespace
 {
-    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
-
     /** Reads exactly `n` bytes at `position`, or false. */
     bool lire (juce::InputStream& flux, juce::int64 position, void* destination, int n)
     {

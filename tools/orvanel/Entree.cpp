@@ -1,6 +1,7 @@
 #include "Entree.h"
 #include "EnTete.h"
 #include "Erreurs.h"
+#include "Texte.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,8 +11,6 @@ namespace outil
 {
 namespace
 {
-    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
-
     constexpr unsigned int CANAUX_MAX = 64;
     constexpr double FREQUENCE_MIN = 8000.0, FREQUENCE_MAX = 768000.0;
 

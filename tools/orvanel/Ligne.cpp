@@ -1,4 +1,5 @@
 #include "Ligne.h"
+#include "Texte.h"
 
 #include "processor/Parametres.h"
 #include "processor/Programmes.h"
@@ -12,8 +13,6 @@ namespace outil
 {
 namespace
 {
-    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
-
     [[noreturn]] void usage (const juce::String& message)
     {
         throw ErreurUsage (message.toStdString());

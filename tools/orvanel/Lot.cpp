@@ -1,5 +1,6 @@
 #include "Lot.h"
 #include "Erreurs.h"
+#include "Texte.h"
 
 #include <atomic>
 #include <iostream>
@@ -7,11 +8,6 @@
 
 namespace outil
 {
-namespace
-{
-    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
-}
-
 std::vector<juce::String> enLot (int nombre, int taches, const std::function<void (int)>& traiter)
 {
     std::vector<juce::String> echecs ((size_t) juce::jmax (0, nombre));
@@ -45,8 +41,14 @@ std::vector<juce::String> enLot (int nombre, int taches, const std::function<voi
     return echecs;
 }
 
-void resumer (const std::vector<juce::File>& fichiers, const std::vector<juce::String>& echecs, double secondes)
+double maintenant()
 {
+    return juce::Time::getMillisecondCounterHiRes() / 1000.0;
+}
+
+int bilan (const std::vector<juce::File>& fichiers, const std::vector<juce::String>& echecs, double debut)
+{
+    const double secondes = maintenant() - debut;
     int rates = 0;
 
     for (const auto& e : echecs)
@@ -62,5 +64,7 @@ void resumer (const std::vector<juce::File>& fichiers, const std::vector<juce::S
     for (size_t i = 0; i < echecs.size(); ++i)
         if (echecs[i].isNotEmpty())
             std::cerr << ("  " + fichiers[i].getFileName() + " : " + echecs[i]).toStdString() << '\n';
+
+    return rates > 0 ? 1 : 0;
 }
 }

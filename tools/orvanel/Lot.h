@@ -15,7 +15,11 @@ namespace outil
     input order. */
 std::vector<juce::String> enLot (int nombre, int taches, const std::function<void (int)>& traiter);
 
-/** The end-of-run summary on stderr: how many files, the time, and each
-    failed file with its reason. */
-void resumer (const std::vector<juce::File>& fichiers, const std::vector<juce::String>& echecs, double secondes);
+/** Seconds on the steady clock, for a run's time. */
+double maintenant();
+
+/** Prints the end-of-run summary on stderr, how many files, the time since
+    `debut` and each failed file with its reason, and returns the exit code:
+    1 if a file failed, else 0. */
+int bilan (const std::vector<juce::File>& fichiers, const std::vector<juce::String>& echecs, double debut);
 }

@@ -1,5 +1,6 @@
 #include "SortieSure.h"
 #include "Erreurs.h"
+#include "Texte.h"
 
 #include <atomic>
 #include <csignal>
@@ -10,8 +11,6 @@ namespace outil
 {
 namespace
 {
-    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
-
     // The temporary files to remove if the user interrupts the run, one place
     // per output being written (a batch writes several at once). Plain
     // buffers: the signal handler may only call async-signal-safe functions.

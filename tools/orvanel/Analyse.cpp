@@ -1,0 +1,205 @@
+// `orvanel analyse`: the Auto proposal and the band measurements of each file.
+
+#include "Commandes.h"
+#include "Lecture.h"
+#include "Lot.h"
+#include "Progression.h"
+#include "Texte.h"
+
+#include "auto/AutoStereo.h"
+#include "processor/OrvanelProcessor.h"
+
+#include <iostream>
+#include <limits>
+#include <mutex>
+#include <optional>
+
+namespace outil
+{
+namespace
+{
+    juce::String virgule (double valeur, int decimales)
+    {
+        return juce::String (valeur, decimales).replaceCharacter ('.', ',');
+    }
+
+    juce::String texteValeur (const juce::String& id, float valeur)
+    {
+        return id.startsWith ("coupe") ? OrvanelProcessor::texteHz (valeur) : juce::String (juce::roundToInt (valeur)) + " %";
+    }
+
+    /** What `analyse` finds in one file. */
+    struct Analyse
+    {
+        quilmet::autoreglage::Resultat proposition;
+        orvanel::autostereo::Mesure mesure;
+    };
+
+    Analyse analyserFichier (const juce::File& fichier, const OptionsLot& lot, const Noter& noter)
+    {
+        auto entree = ouvrirPour (fichier, lot, noter);
+        auto& lecteur = *entree.lecteur;
+
+        Analyse a;
+        a.proposition = proposer (lecteur, fichier);
+
+        // The whole file is measured at once.
+        if (lecteur.lengthInSamples > std::numeric_limits<int>::max())
+            echec (utf8 ("fichier trop long pour être mesuré en entier : ") + fichier.getFullPathName());
+
+        juce::AudioBuffer<float> tout ((int) lecteur.numChannels, (int) lecteur.lengthInSamples);
+
+        if (! lecteur.read (&tout, 0, tout.getNumSamples(), 0, true, true))
+            echec (utf8 ("lecture impossible : le fichier est abîmé : ") + fichier.getFullPathName());
+
+        a.mesure = orvanel::autostereo::mesurer (tout, lecteur.sampleRate, 0);
+        return a;
+    }
+
+    juce::var enJson (const Analyse& a)
+    {
+        auto* valeurs = new juce::DynamicObject();
+        for (const auto& [id, v] : a.proposition.valeurs)
+            valeurs->setProperty (id, v);
+
+        juce::Array<juce::var> bandes;
+        for (int k = 0; k < 4; ++k)
+        {
+            auto* bande = new juce::DynamicObject();
+            bande->setProperty ("nom", utf8 (orvanel::NOMS_BANDES[k]));
+            bande->setProperty ("rapportDb", a.mesure.rapportDb[k]);
+            bande->setProperty ("part", a.mesure.part[k]);
+            bandes.add (juce::var (bande));
+        }
+
+        auto* racine = new juce::DynamicObject();
+        racine->setProperty ("texte", a.proposition.texte);
+        racine->setProperty ("valeurs", juce::var (valeurs));
+        racine->setProperty ("bandes", bandes);
+        return juce::var (racine);
+    }
+
+    juce::StringArray enTexte (const Analyse& a)
+    {
+        juce::StringArray lignes { a.proposition.texte, juce::String(), utf8 ("Réglages proposés") };
+        const auto& noms = orvanel::parametres::noms();
+
+        for (size_t i = 0; i < a.proposition.valeurs.size(); ++i)
+        {
+            const auto& [id, v] = a.proposition.valeurs[i];
+            lignes.add ("  " + id.paddedRight (' ', 10) + texteValeur (id, v).paddedRight (' ', 10) + noms[(int) i]);
+        }
+
+        lignes.add ({});
+        lignes.add (utf8 ("Fichier entier     côté/milieu   part de l'énergie"));
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto rapport = a.mesure.rapportDb[k] <= -300.0 ? utf8 ("sans côté") : virgule (a.mesure.rapportDb[k], 1) + " dB";
+            lignes.add ("  " + utf8 (orvanel::NOMS_BANDES[k]).paddedRight (' ', 17) + rapport.paddedRight (' ', 14)
+                        + virgule (100.0 * a.mesure.part[k], 1) + " %");
+        }
+
+        return lignes;
+    }
+
+    /** Prints the files' blocks in input order, each as soon as it and all
+        before it are done, whatever order the threads finish in. */
+    class SortieEnOrdre
+    {
+    public:
+        explicit SortieEnOrdre (size_t nombre) : blocs (nombre) {}
+
+        void poser (size_t i, juce::String bloc)
+        {
+            const std::lock_guard<std::mutex> garde (verrou);
+            blocs[i] = std::move (bloc);
+
+            for (; suivant < blocs.size() && blocs[suivant].has_value(); ++suivant)
+                if (blocs[suivant]->isNotEmpty())
+                    std::cout << blocs[suivant]->toStdString() << std::flush;
+        }
+
+    private:
+        std::mutex verrou;
+        std::vector<std::optional<juce::String>> blocs;
+        size_t suivant = 0;
+    };
+}
+
+int analyser (const OptionsAnalyse& options)
+{
+    if (! options.plusieurs)
+    {
+        const auto a = analyserFichier (options.entrees.front(), options.lot, [] (const juce::String& texte)
+        {
+            std::cerr << texte.toStdString() << '\n';
+        });
+
+        if (options.json)
+            ecrireLigne (juce::JSON::toString (enJson (a), true));
+        else
+            ecrireLigne (enTexte (a).joinIntoString ("\n"));
+
+        return 0;
+    }
+
+    const auto& fichiers = options.entrees;
+    const double debut = maintenant();
+    std::vector<juce::var> resultats (fichiers.size());
+    SortieEnOrdre sortie (fichiers.size());
+    std::vector<juce::String> echecs;
+
+    {
+        Progression progression (dureeTotale (fichiers), (int) fichiers.size(), options.lot.silencieux);
+
+        echecs = enLot ((int) fichiers.size(), options.lot.taches, [&] (int i)
+        {
+            const auto k = (size_t) i;
+            const auto& f = fichiers[k];
+            juce::String bloc;
+
+            // Whatever happens, the file's place in the output is settled.
+            const juce::ScopeGuard fin { [&]
+            {
+                progression.avancer (duree (f));
+                progression.fichierTermine();
+                sortie.poser (k, bloc);
+            } };
+
+            const auto a = analyserFichier (f, options.lot, [&] (const juce::String& texte)
+            {
+                progression.ecrire (f.getFileName() + " : " + texte);
+            });
+
+            if (options.json)
+                resultats[k] = enJson (a);
+            else
+                bloc = "== " + f.getFileName() + " ==\n" + enTexte (a).joinIntoString ("\n") + "\n\n";
+        });
+    }
+
+    if (options.json)
+    {
+        juce::Array<juce::var> tableau;
+
+        for (size_t i = 0; i < fichiers.size(); ++i)
+        {
+            auto* objet = new juce::DynamicObject();
+            objet->setProperty ("fichier", fichiers[i].getFullPathName());
+
+            if (echecs[i].isNotEmpty())
+                objet->setProperty ("erreur", echecs[i]);
+            else
+                for (const auto& p : resultats[i].getDynamicObject()->getProperties())
+                    objet->setProperty (p.name, p.value);
+
+            tableau.add (juce::var (objet));
+        }
+
+        ecrireLigne (juce::JSON::toString (tableau, true));
+    }
+
+    return bilan (fichiers, echecs, debut);
+}
+}

@@ -1,0 +1,72 @@
+#include "Lecture.h"
+#include "Texte.h"
+
+#include "auto/AutoStereo.h"
+#include "auto/Enregistrement.h"
+
+namespace outil
+{
+namespace
+{
+    juce::AudioBuffer<float> ecouter (juce::AudioFormatReader& lecteur, const juce::File& fichier)
+    {
+        const double fs = lecteur.sampleRate;
+        juce::AudioBuffer<float> capture (lecteur.numChannels >= 2 ? 2 : 1, (int) std::ceil (6.0 * fs));
+        int ecrits = 0;
+
+        parMorceaux (lecteur, fichier, [&] (juce::AudioBuffer<float>& morceau, int n, juce::int64)
+        {
+            for (int debut = 0; debut < n && ecrits < capture.getNumSamples(); debut += BLOC)
+            {
+                const juce::AudioBuffer<float> bloc (morceau.getArrayOfWritePointers(), morceau.getNumChannels(),
+                                                     debut, std::min (BLOC, n - debut));
+                ecrits += quilmet::autoreglage::enregistrer (bloc, capture, ecrits);
+            }
+
+            return ecrits < capture.getNumSamples();
+        });
+
+        if (ecrits < (int) (2.0 * fs))
+            echec (utf8 ("je n'ai rien entendu : il faut au moins deux secondes de son dans le fichier : ") + fichier.getFullPathName());
+
+        capture.setSize (capture.getNumChannels(), ecrits, true);
+        return capture;
+    }
+
+}
+
+Entree ouvrirPour (const juce::File& fichier, const OptionsLot& lot, const Noter& noter)
+{
+    auto entree = ouvrir (fichier);
+
+    if (entree.tronquee())
+    {
+        if (lot.strict)
+            echec (entree.avertissement() + " : " + fichier.getFullPathName());
+
+        noter (entree.avertissement());
+    }
+
+    return entree;
+}
+
+quilmet::autoreglage::Resultat proposer (juce::AudioFormatReader& lecteur, const juce::File& fichier)
+{
+    const auto resultat = orvanel::autostereo::proposerReglages (ecouter (lecteur, fichier), lecteur.sampleRate);
+
+    if (resultat.erreur.isNotEmpty())
+        echec (resultat.erreur + " : " + fichier.getFullPathName());
+
+    return resultat;
+}
+
+double dureeTotale (const std::vector<juce::File>& fichiers)
+{
+    double total = 0.0;
+
+    for (const auto& f : fichiers)
+        total += duree (f);
+
+    return total;
+}
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Entree.h"
+#include "Erreurs.h"
+#include "Ligne.h"
+#include "Texte.h"
+
+#include "auto/Resultat.h"
+
+#include <functional>
+
+namespace outil
+{
+/** The plug-in's usual block, and the Auto capture's. */
+inline constexpr int BLOC = 512;
+
+/** Where a command's messages about a file go (stderr, through the progress line). */
+using Noter = std::function<void (const juce::String&)>;
+
+/** Opens a file for a command: a truncated one is an error with --strict,
+    else a warning through `noter`. */
+Entree ouvrirPour (const juce::File& fichier, const OptionsLot& lot, const Noter& noter);
+
+/** Reads the whole file in large chunks: `fonction (morceau, n, position)`
+    returns false to stop early. */
+template <typename Fonction>
+void parMorceaux (juce::AudioFormatReader& lecteur, const juce::File& fichier, Fonction&& fonction)
+{
+    constexpr int BLOCS_PAR_LECTURE = 128;
+    juce::AudioBuffer<float> morceau ((int) lecteur.numChannels, BLOC * BLOCS_PAR_LECTURE);
+
+    for (juce::int64 position = 0; position < lecteur.lengthInSamples;)
+    {
+        const int n = (int) std::min<juce::int64> (morceau.getNumSamples(), lecteur.lengthInSamples - position);
+
+        if (! lecteur.read (&morceau, 0, n, position, true, true))
+            echec (utf8 ("lecture impossible : le fichier est abîmé : ") + fichier.getFullPathName());
+
+        position += n;
+
+        if (! fonction (morceau, n, position))
+            return;
+    }
+}
+
+/** The Auto setting's proposal for the file, listened to as the Auto button
+    listens to playback: silent blocks skipped, six seconds of sound at most. */
+quilmet::autoreglage::Resultat proposer (juce::AudioFormatReader& lecteur, const juce::File& fichier);
+
+/** The announced length of all the files, in seconds, for a progress line. */
+double dureeTotale (const std::vector<juce::File>& fichiers);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <iostream>
+
+namespace outil
+{
+/** The sources are UTF-8; JUCE reads a plain `const char*` as ASCII. */
+inline juce::String utf8 (const char* texte) { return juce::String::fromUTF8 (texte); }
+
+/** A line of the command's output, on stdout. */
+inline void ecrireLigne (const juce::String& texte) { std::cout << texte.toStdString() << '\n'; }
+}
