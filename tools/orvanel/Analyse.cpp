@@ -9,7 +9,6 @@
 #include "auto/AutoStereo.h"
 #include "processor/OrvanelProcessor.h"
 
-#include <iostream>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -18,11 +17,6 @@ namespace outil
 {
 namespace
 {
-    juce::String virgule (double valeur, int decimales)
-    {
-        return juce::String (valeur, decimales).replaceCharacter ('.', ',');
-    }
-
     juce::String texteValeur (const juce::String& id, float valeur)
     {
         return id.startsWith ("coupe") ? OrvanelProcessor::texteHz (valeur) : juce::String (juce::roundToInt (valeur)) + " %";
@@ -33,6 +27,7 @@ namespace
     {
         quilmet::autoreglage::Resultat proposition;
         orvanel::autostereo::Mesure mesure;
+        double secondes = 0.0;      // of audio read
     };
 
     Analyse analyserFichier (const juce::File& fichier, const OptionsLot& lot, const Noter& noter)
@@ -48,11 +43,10 @@ namespace
             echec (utf8 ("fichier trop long pour être mesuré en entier : ") + fichier.getFullPathName());
 
         juce::AudioBuffer<float> tout ((int) lecteur.numChannels, (int) lecteur.lengthInSamples);
-
-        if (! lecteur.read (&tout, 0, tout.getNumSamples(), 0, true, true))
-            echec (utf8 ("lecture impossible : le fichier est abîmé : ") + fichier.getFullPathName());
+        lire (lecteur, fichier, tout, tout.getNumSamples(), 0);
 
         a.mesure = orvanel::autostereo::mesurer (tout, lecteur.sampleRate, 0);
+        a.secondes = (double) lecteur.lengthInSamples / lecteur.sampleRate;
         return a;
     }
 
@@ -131,10 +125,7 @@ int analyser (const OptionsAnalyse& options)
 {
     if (! options.plusieurs)
     {
-        const auto a = analyserFichier (options.entrees.front(), options.lot, [] (const juce::String& texte)
-        {
-            std::cerr << texte.toStdString() << '\n';
-        });
+        const auto a = analyserFichier (options.entrees.front(), options.lot, ecrireErreur);
 
         if (options.json)
             ecrireLigne (juce::JSON::toString (enJson (a), true));
@@ -162,7 +153,6 @@ int analyser (const OptionsAnalyse& options)
             // Whatever happens, the file's place in the output is settled.
             const juce::ScopeGuard fin { [&]
             {
-                progression.avancer (duree (f));
                 progression.fichierTermine();
                 sortie.poser (k, bloc);
             } };
@@ -171,6 +161,8 @@ int analyser (const OptionsAnalyse& options)
             {
                 progression.ecrire (f.getFileName() + " : " + texte);
             });
+
+            progression.avancer (a.secondes);
 
             if (options.json)
                 resultats[k] = enJson (a);

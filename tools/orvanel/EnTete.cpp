@@ -52,7 +52,6 @@ namespace
                 if (debut < corps || debut > total)
                     break;
 
-                e.debutEchantillons = debut;
                 e.octetsAnnonces = juce::jmax ((juce::int64) 0, corps + taille - debut);
                 e.octetsPresents = juce::jmax ((juce::int64) 0, juce::jmin (corps + taille, total) - debut);
                 trouve = true;
@@ -60,8 +59,7 @@ namespace
             else if (fin > total)
             {
                 if (! trouve)
-                    echec (utf8 ("format non reconnu ou fichier abîmé (bloc « ") + nomDeBloc (tete)
-                           + utf8 (" » plus long que le fichier) : ") + fichier.getFullPathName());
+                    abime (fichier, utf8 ("bloc « ") + nomDeBloc (tete) + utf8 (" » plus long que le fichier"));
 
                 e.longueurVisible = position;
                 return;
@@ -71,7 +69,7 @@ namespace
         }
 
         if (! trouve)
-            echec (utf8 ("format non reconnu ou fichier abîmé (pas de données audio) : ") + fichier.getFullPathName());
+            abime (fichier, utf8 ("pas de données audio"));
     }
 
     void lireWav (juce::InputStream& flux, const juce::File& fichier, EnTete& e, bool rf64)
@@ -84,7 +82,7 @@ namespace
             juce::uint8 ds64[8 + 16];
 
             if (! lire (flux, 12, ds64, (int) sizeof (ds64)) || ! est (ds64, "ds64") || petitBout32 (ds64 + 4) < 28)
-                echec (utf8 ("format non reconnu ou fichier abîmé (RF64 sans bloc « ds64 ») : ") + fichier.getFullPathName());
+                abime (fichier, utf8 ("RF64 sans bloc « ds64 »"));
 
             longueurDs64 = (juce::int64) juce::ByteOrder::littleEndianInt64 (ds64 + 16);
         }
@@ -113,16 +111,12 @@ namespace
     void lireFlac (juce::InputStream& flux, const juce::File& fichier, EnTete& e)
     {
         const auto total = flux.getTotalLength();
-        const auto abime = [&fichier] (const char* pourquoi)
-        {
-            echec (utf8 ("format non reconnu ou fichier abîmé (") + utf8 (pourquoi) + ") : " + fichier.getFullPathName());
-        };
 
         // The stream information comes first: 34 bytes after its 4-byte header.
         juce::uint8 info[4 + 34];
 
         if (! lire (flux, 4, info, (int) sizeof (info)) || (info[0] & 0x7f) != 0)
-            abime ("FLAC sans informations de flux");
+            abime (fichier, utf8 ("FLAC sans informations de flux"));
 
         const auto* compte = info + 4 + 13;
         e.echantillonsAnnonces = ((juce::uint64) (compte[0] & 0x0f) << 32) | grosBout32 (compte + 1);
@@ -133,12 +127,12 @@ namespace
             juce::uint8 tete[4];
 
             if (! lire (flux, position, tete, 4))
-                abime ("métadonnées FLAC coupées");
+                abime (fichier, utf8 ("métadonnées FLAC coupées"));
 
             position += 4 + (((juce::int64) tete[1] << 16) | ((juce::int64) tete[2] << 8) | tete[3]);
 
             if (position > total)
-                abime ("métadonnées FLAC plus longues que le fichier");
+                abime (fichier, utf8 ("métadonnées FLAC plus longues que le fichier"));
 
             if ((tete[0] & 0x80) != 0)
                 break;

@@ -18,9 +18,8 @@ struct EnTete
 
     Famille famille = Famille::autre;
 
-    /** wav, aiff: where the samples start, how many bytes of them the
-        header announces, and how many the file really holds. */
-    juce::int64 debutEchantillons = 0;
+    /** wav, aiff: how many bytes of samples the header announces, and how
+        many the file really holds. */
     juce::int64 octetsAnnonces = 0;
     juce::int64 octetsPresents = 0;
 

@@ -78,29 +78,10 @@ namespace
         return true;   // a compressed format decodes to its own depth
     }
 
-    juce::String secondes (juce::int64 frames, double fs)
-    {
-        return juce::String ((double) frames / fs, 1).replaceCharacter ('.', ',');
-    }
-}
-
-juce::String Entree::avertissement() const
-{
-    const double fs = lecteur->sampleRate;
-    return utf8 ("fichier tronqué : ") + secondes (lecteur->lengthInSamples, fs) + utf8 (" s lues sur ")
-         + secondes (annonces, fs) + utf8 (" s annoncées");
-}
-
-namespace
-{
     /** With `compter`, a FLAC stream's samples are counted by decoding it. */
     Entree ouvrir (const juce::File& fichier, bool compter)
     {
         const auto chemin = fichier.getFullPathName();
-        const auto abime = [&chemin] (const juce::String& pourquoi)
-        {
-            echec (utf8 ("format non reconnu ou fichier abîmé") + (pourquoi.isEmpty() ? juce::String() : " (" + pourquoi + ")") + " : " + chemin);
-        };
 
         if (! fichier.existsAsFile())
             echec (utf8 ("fichier introuvable : ") + chemin);
@@ -127,19 +108,19 @@ namespace
         e.lecteur.reset (formats.createReaderFor (std::move (flux)));
 
         if (e.lecteur == nullptr)
-            abime ({});
+            abime (fichier);
 
         auto& l = *e.lecteur;
 
         // JUCE reads the 16-bit channel field of WAV and AIFF as signed: 65535 arrives as 2^32 - 1.
         if (l.numChannels < 1 || l.numChannels > CANAUX_MAX)
-            abime (juce::String (l.numChannels > 0xffff ? l.numChannels & 0xffff : l.numChannels) + " canaux");
+            abime (fichier, juce::String (l.numChannels > 0xffff ? l.numChannels & 0xffff : l.numChannels) + " canaux");
 
         if (! (l.sampleRate >= FREQUENCE_MIN && l.sampleRate <= FREQUENCE_MAX))
-            abime (utf8 ("fréquence de ") + juce::String (l.sampleRate, 0) + " Hz");
+            abime (fichier, utf8 ("fréquence de ") + juce::String (l.sampleRate, 0) + " Hz");
 
         if (! profondeurDefinie (l))
-            abime (utf8 ("échantillons de ") + juce::String (l.bitsPerSample) + " bits");
+            abime (fichier, utf8 ("échantillons de ") + juce::String (l.bitsPerSample) + " bits");
 
         e.annonces = l.lengthInSamples;
         juce::int64 presentes = l.lengthInSamples;
@@ -161,6 +142,13 @@ namespace
 
         return e;
     }
+}
+
+juce::String Entree::avertissement() const
+{
+    const double fs = lecteur->sampleRate;
+    return utf8 ("fichier tronqué : ") + virgule ((double) lecteur->lengthInSamples / fs, 1) + utf8 (" s lues sur ")
+         + virgule ((double) annonces / fs, 1) + utf8 (" s annoncées");
 }
 
 Entree ouvrir (const juce::File& fichier)

@@ -9,6 +9,12 @@ void echec (const juce::String& message)
     throw ErreurTraitement (message.toStdString());
 }
 
+void abime (const juce::File& fichier, const juce::String& pourquoi)
+{
+    echec (juce::String::fromUTF8 ("format non reconnu ou fichier abîmé")
+           + (pourquoi.isEmpty() ? juce::String() : " (" + pourquoi + ")") + " : " + fichier.getFullPathName());
+}
+
 juce::String raison (const std::exception_ptr& erreur)
 {
     try

@@ -22,6 +22,9 @@ struct ErreurTraitement : std::runtime_error
 /** Throws ErreurTraitement with this message. */
 [[noreturn]] void echec (const juce::String& message);
 
+/** Throws ErreurTraitement: "format non reconnu ou fichier abîmé (pourquoi) : chemin". */
+[[noreturn]] void abime (const juce::File& fichier, const juce::String& pourquoi = {});
+
 /** What went wrong, as a user reads it: the tool's own errors carry a
     French message; anything else gets one, never a library's English. */
 juce::String raison (const std::exception_ptr& erreur);

@@ -32,7 +32,12 @@ namespace
         capture.setSize (capture.getNumChannels(), ecrits, true);
         return capture;
     }
+}
 
+void lire (juce::AudioFormatReader& lecteur, const juce::File& fichier, juce::AudioBuffer<float>& tampon, int n, juce::int64 position)
+{
+    if (! lecteur.read (&tampon, 0, n, position, true, true))
+        echec (utf8 ("lecture impossible : le fichier est abîmé : ") + fichier.getFullPathName());
 }
 
 Entree ouvrirPour (const juce::File& fichier, const OptionsLot& lot, const Noter& noter)

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "Entree.h"
-#include "Erreurs.h"
 #include "Ligne.h"
-#include "Texte.h"
 
 #include "auto/Resultat.h"
 
@@ -21,6 +19,10 @@ using Noter = std::function<void (const juce::String&)>;
     else a warning through `noter`. */
 Entree ouvrirPour (const juce::File& fichier, const OptionsLot& lot, const Noter& noter);
 
+/** Reads `n` frames from `position` into the start of `tampon`, or fails
+    with "lecture impossible". */
+void lire (juce::AudioFormatReader& lecteur, const juce::File& fichier, juce::AudioBuffer<float>& tampon, int n, juce::int64 position);
+
 /** Reads the whole file in large chunks: `fonction (morceau, n, position)`
     returns false to stop early. */
 template <typename Fonction>
@@ -33,9 +35,7 @@ void parMorceaux (juce::AudioFormatReader& lecteur, const juce::File& fichier, F
     {
         const int n = (int) std::min<juce::int64> (morceau.getNumSamples(), lecteur.lengthInSamples - position);
 
-        if (! lecteur.read (&morceau, 0, n, position, true, true))
-            echec (utf8 ("lecture impossible : le fichier est abîmé : ") + fichier.getFullPathName());
-
+        lire (lecteur, fichier, morceau, n, position);
         position += n;
 
         if (! fonction (morceau, n, position))

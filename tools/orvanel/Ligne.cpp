@@ -101,12 +101,11 @@ namespace
 
         if (a == "--taches")
         {
-            constexpr int MAXIMUM = 64;
             const auto texte = suivant (arguments, i, "un nombre de fichiers traités à la fois");
             const double n = nombre (a, texte);
 
-            if (n != std::floor (n) || n < 1 || n > MAXIMUM)
-                usage (utf8 ("--taches attend un nombre entier de 1 à ") + juce::String (MAXIMUM) + utf8 (", pas « ") + texte + utf8 (" »"));
+            if (n != std::floor (n) || n < 1 || n > TACHES_MAX)
+                usage (utf8 ("--taches attend un nombre entier de 1 à ") + juce::String (TACHES_MAX) + utf8 (", pas « ") + texte + utf8 (" »"));
 
             lot.taches = (int) n;
             return true;
@@ -118,7 +117,7 @@ namespace
     OptionsLot lotParDefaut()
     {
         OptionsLot lot;
-        lot.taches = juce::jlimit (1, 64, juce::SystemStats::getNumCpus());
+        lot.taches = juce::jlimit (1, TACHES_MAX, juce::SystemStats::getNumCpus());
         return lot;
     }
 

@@ -10,6 +10,9 @@
 
 namespace outil
 {
+/** The most files worked on at once. */
+inline constexpr int TACHES_MAX = 64;
+
 /** How many files are worked on at once, and how it is shown. */
 struct OptionsLot
 {

@@ -55,7 +55,7 @@ int bilan (const std::vector<juce::File>& fichiers, const std::vector<juce::Stri
         rates += e.isNotEmpty() ? 1 : 0;
 
     const int total = (int) fichiers.size();
-    const auto duree = juce::String (secondes, 1).replaceCharacter ('.', ',');
+    const auto duree = virgule (secondes, 1);
     auto pluriel = [] (int n, const char* mot) { return juce::String (n) + " " + utf8 (mot) + (n > 1 ? "s" : ""); };
 
     std::cerr << (pluriel (total, "fichier") + utf8 (" en ") + duree + " s : " + pluriel (total - rates, "réussi")

@@ -39,12 +39,10 @@ namespace
         return r;
     }
 
-    /** Renders one file into `sortie`; notes go through `progression`, after `prefixe`. */
-    void rendreFichier (const juce::File& entree, const juce::File& sortie, const OptionsRendu& options,
-                        Progression& progression, const juce::String& prefixe)
+    /** Renders `entree`, opened as `source`, into `sortie`. */
+    void rendreFichier (const juce::File& entree, Entree source, const juce::File& sortie, const OptionsRendu& options,
+                        Progression& progression, const Noter& noter)
     {
-        const auto noter = [&] (const juce::String& texte) { progression.ecrire (prefixe + texte); };
-        auto source = ouvrirPour (entree, options.lot, noter);
         auto& lecteur = source.lecteur;
         const int canaux = (int) lecteur->numChannels;
         const double fs = lecteur->sampleRate;
@@ -124,9 +122,13 @@ int rendre (const OptionsRendu& options)
 {
     if (! options.dossierSortie.has_value())
     {
+        // Opened before the progress line exists: a warning goes straight to stderr.
         const auto& entree = options.entrees.front();
-        Progression progression (duree (entree), 0, options.lot.silencieux);
-        rendreFichier (entree, options.sortie, options, progression, {});
+        auto source = ouvrirPour (entree, options.lot, ecrireErreur);
+        const auto& lecteur = *source.lecteur;
+        Progression progression ((double) lecteur.lengthInSamples / lecteur.sampleRate, 0, options.lot.silencieux);
+        rendreFichier (entree, std::move (source), options.sortie, options, progression,
+                       [&progression] (const juce::String& texte) { progression.ecrire (texte); });
         return 0;
     }
 
@@ -152,7 +154,12 @@ int rendre (const OptionsRendu& options)
             if (refus[k].isNotEmpty())
                 throw ErreurTraitement (refus[k].toStdString());
 
-            rendreFichier (entrees[k], sorties[k], options, progression, entrees[k].getFileName() + " : ");
+            const auto noter = [&progression, nom = entrees[k].getFileName()] (const juce::String& texte)
+            {
+                progression.ecrire (nom + " : " + texte);
+            };
+
+            rendreFichier (entrees[k], ouvrirPour (entrees[k], options.lot, noter), sorties[k], options, progression, noter);
         });
     }
 

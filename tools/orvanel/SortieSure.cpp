@@ -1,5 +1,6 @@
 #include "SortieSure.h"
 #include "Erreurs.h"
+#include "Ligne.h"
 #include "Texte.h"
 
 #include <atomic>
@@ -12,9 +13,9 @@ namespace outil
 namespace
 {
     // The temporary files to remove if the user interrupts the run, one place
-    // per output being written (a batch writes several at once). Plain
+    // per output being written (a batch writes one per task at once). Plain
     // buffers: the signal handler may only call async-signal-safe functions.
-    constexpr int PLACES = 64;
+    constexpr int PLACES = TACHES_MAX;
     constexpr size_t LONGUEUR = 4096;
     char aEffacer[PLACES][LONGUEUR] {};
     std::atomic<bool> prises[PLACES] {};

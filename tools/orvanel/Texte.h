@@ -9,6 +9,12 @@ namespace outil
 /** The sources are UTF-8; JUCE reads a plain `const char*` as ASCII. */
 inline juce::String utf8 (const char* texte) { return juce::String::fromUTF8 (texte); }
 
+/** A decimal number as French writes it: "1,5". */
+inline juce::String virgule (double valeur, int decimales) { return juce::String (valeur, decimales).replaceCharacter ('.', ','); }
+
 /** A line of the command's output, on stdout. */
 inline void ecrireLigne (const juce::String& texte) { std::cout << texte.toStdString() << '\n'; }
+
+/** A line about the run, on stderr. */
+inline void ecrireErreur (const juce::String& texte) { std::cerr << texte.toStdString() << '\n'; }
 }
