@@ -26,7 +26,7 @@ namespace
         std::vector<float> g = std::vector<float> (LONGUEUR), d = std::vector<float> (LONGUEUR);
 
         // The same as the engine's mid and side, for the kernel alone.
-        std::vector<double> milieu = std::vector<double> (LONGUEUR), cote = std::vector<double> (LONGUEUR);
+        std::vector<std::array<double, 2>> milieuCote = std::vector<std::array<double, 2>> (LONGUEUR);
 
         Signal()
         {
@@ -37,8 +37,7 @@ namespace
                 const float m = aleatoire.nextFloat() - 0.5f, c = 0.4f * (aleatoire.nextFloat() - 0.5f);
                 g[i] = m + c;
                 d[i] = m - c;
-                milieu[i] = ((double) g[i] + d[i]) * 0.5;
-                cote[i] = ((double) g[i] - d[i]) * 0.5;
+                milieuCote[i] = { ((double) g[i] + d[i]) * 0.5, ((double) g[i] - d[i]) * 0.5 };
             }
         }
     };
@@ -137,7 +136,7 @@ namespace
             {
                 const int n = std::min (segment, bloc - debut);
                 const auto redessins = (int) std::count_if (changements.begin(), changements.end(), [n] (const auto& c) { return c.debut < n; });
-                noyau ((*arbres)[0], (*arbres)[1], s.milieu.data() + position + (size_t) debut, s.cote.data() + position + (size_t) debut,
+                noyau ((*arbres)[0], (*arbres)[1], reinterpret_cast<const double (*)[2]> (s.milieuCote.data() + position + (size_t) debut),
                        n, reinterpret_cast<double (*)[8]> (bandes.data()), changements.data(), redessins);
             }
 

@@ -152,10 +152,12 @@ TEST (Arbre, FrequenceBloqueeA045Fs)
 TEST (Arbre, ChaqueNoyauDonneLesMemesBitsQueSeparer)
 {
     // Every kernel this CPU can run, on segments of every length the engine
-    // uses, continuing from states left by earlier segments; with both trees
-    // designed alike (as in the engine) and, one segment in four, not; with
-    // no redesign inside the segment, one every chunk of 32 as while a
-    // crossover glides, or some anywhere (a few samples apart too).
+    // uses (the shortest ones, shorter than a pipeline, with each kind of
+    // redesign), continuing from states left by earlier segments; with both
+    // trees designed alike (as in the engine) and, one segment in four, not;
+    // with no redesign inside the segment, one every chunk of 32 as while a
+    // crossover glides, or some anywhere, among them a run on consecutive
+    // samples.
     juce::Random aleatoire (21);
     const double frequences[][3] { { 120, 800, 5000 }, { 37, 61, 16000 }, { 700, 1050, 1600 } };
 
@@ -164,7 +166,7 @@ TEST (Arbre, ChaqueNoyauDonneLesMemesBitsQueSeparer)
         SCOPED_TRACE (noyau.nom);
         Moteur::Arbre milieu, cote;
         Moteur::Arbre milieuRef, coteRef;
-        std::vector<double> m (Moteur::TAILLE_SEGMENT), s (Moteur::TAILLE_SEGMENT);
+        double entrees[Moteur::TAILLE_SEGMENT][2];
         double bandes[Moteur::TAILLE_SEGMENT][8];
 
         for (int essai = 0; essai < 60; ++essai)
@@ -176,12 +178,13 @@ TEST (Arbre, ChaqueNoyauDonneLesMemesBitsQueSeparer)
             for (auto* a : { &cote, &coteRef })
                 a->regler (fCote, 48000);
 
-            const int n = 1 + aleatoire.nextInt (Moteur::TAILLE_SEGMENT);
+            constexpr int COURTS[] { 1, 1, 1, 2, 2, 2, 3, 3, 3, 6, 7, 8 };
+            const int n = essai < (int) std::size (COURTS) ? COURTS[essai] : 1 + aleatoire.nextInt (Moteur::TAILLE_SEGMENT);
 
             for (int i = 0; i < n; ++i)
             {
-                m[(size_t) i] = aleatoire.nextDouble() - 0.5;
-                s[(size_t) i] = (aleatoire.nextDouble() - 0.5) * 0.3;
+                entrees[i][0] = aleatoire.nextDouble() - 0.5;
+                entrees[i][1] = (aleatoire.nextDouble() - 0.5) * 0.3;
             }
 
             std::vector<Moteur::Arbre::Conception> conceptions;
@@ -197,6 +200,9 @@ TEST (Arbre, ChaqueNoyauDonneLesMemesBitsQueSeparer)
                 for (int k = aleatoire.nextInt (9); --k >= 0;)
                     debuts.push_back (aleatoire.nextInt (n));
 
+                for (int k = 0, premier = aleatoire.nextInt (n); k < 3 && premier + k < n; ++k)
+                    debuts.push_back (premier + k);
+
                 std::sort (debuts.begin(), debuts.end());
                 debuts.erase (std::unique (debuts.begin(), debuts.end()), debuts.end());
             }
@@ -207,7 +213,7 @@ TEST (Arbre, ChaqueNoyauDonneLesMemesBitsQueSeparer)
             for (size_t k = 0; k < debuts.size(); ++k)
                 changements.push_back ({ debuts[k], &conceptions[k] });
 
-            noyau.fonction (milieu, cote, m.data(), s.data(), n, bandes, changements.data(), (int) changements.size());
+            noyau.fonction (milieu, cote, entrees, n, bandes, changements.data(), (int) changements.size());
 
             size_t prochain = 0;
 
@@ -219,12 +225,14 @@ TEST (Arbre, ChaqueNoyauDonneLesMemesBitsQueSeparer)
                     coteRef.appliquer (*changements[prochain].conception);
                 }
 
-                double attendu[8];
-                milieuRef.separer (m[(size_t) i], attendu);
-                coteRef.separer (s[(size_t) i], attendu + 4);
+                double attendu[2][4];
+                milieuRef.separer (entrees[i][0], attendu[0]);
+                coteRef.separer (entrees[i][1], attendu[1]);
 
-                for (int b = 0; b < 8; ++b)
-                    ASSERT_EQ (bandes[i][b], attendu[b]) << "essai " << essai << ", échantillon " << i << ", bande " << b;
+                for (int arbre = 0; arbre < 2; ++arbre)
+                    for (int b = 0; b < 4; ++b)
+                        ASSERT_EQ (bandes[i][Moteur::bande (arbre, b)], attendu[arbre][b])
+                            << "essai " << essai << ", échantillon " << i << ", arbre " << arbre << ", bande " << b;
             }
 
             // States and coefficients as sample-by-sample processing leaves them.

@@ -6,14 +6,14 @@
 // display ring) must fit in their shadow.
 //
 // The wide version takes four samples at a time: the eight band energies,
-// the four gains and the fade advance sample by sample (the energies as two
-// vectors of four bands, the gains as one; once settled, the gains and the
-// fade step to the same bits and are held as constants); the mix is then
-// computed for the four samples at once on the transposed bands, and the
-// three output measurements advance as one vector per sample. Every lane performs the
-// scalar formula's operations in its order, so all sets give the same bits
-// (the project builds with -ffp-contract=off: nothing fuses a multiply and an
-// add).
+// the four gains and the fade advance sample by sample (the energies as the
+// bands come, two vectors of four; the gains as one; once settled, the gains
+// and the fade step to the same bits and are held as constants); the mix is
+// then computed for the four samples at once on the transposed bands, and
+// the three output measurements advance as one vector per sample. Every lane
+// performs the scalar formula's operations in its order, so all sets give
+// the same bits (the project builds with -ffp-contract=off: nothing fuses a
+// multiply and an add).
 
 #include "Melangeur.h"
 #include "EnLigne.h"
@@ -80,10 +80,9 @@ struct Moteur::Melangeur::Boucles
         const double coefEnergie = m.coefEnergie;
         const float coefGain = m.coefGain, pasMelange = m.pasMelange;
 
-        double energieMilieu[4], energieCote[4];
+        double energies[8];
         float gains[4];
-        std::copy (std::begin (m.energieMilieu), std::end (m.energieMilieu), energieMilieu);
-        std::copy (std::begin (m.energieCote), std::end (m.energieCote), energieCote);
+        std::copy (std::begin (m.energies), std::end (m.energies), energies);
         std::copy (std::begin (m.gains), std::end (m.gains), gains);
         float melange = m.melange;
         double sortieG = m.energieSortie[0], sortieD = m.energieSortie[1], produit = m.produitSortie;
@@ -99,11 +98,8 @@ struct Moteur::Melangeur::Boucles
             {
                 const double* b = bandes[i];
 
-                for (int j = 0; j < 4; ++j)
-                {
-                    energieMilieu[j] += (b[j] * b[j] - energieMilieu[j]) * coefEnergie;
-                    energieCote[j] += (b[4 + j] * b[4 + j] - energieCote[j]) * coefEnergie;
-                }
+                for (int j = 0; j < 8; ++j)
+                    energies[j] += (b[j] * b[j] - energies[j]) * coefEnergie;
 
                 for (int j = 0; j < 4; ++j)
                 {
@@ -123,8 +119,8 @@ struct Moteur::Melangeur::Boucles
                 const float fondu = melanges[i - debut];
                 const float xG = gauche[i], xD = droite[i];
 
-                const double milieu = b[0] + b[1] + b[2] + b[3];
-                const double cote = g[0] * b[4] + g[1] * b[5] + g[2] * b[6] + g[3] * b[7];
+                const double milieu = b[bande (0, 0)] + b[bande (0, 1)] + b[bande (0, 2)] + b[bande (0, 3)];
+                const double cote = g[0] * b[bande (1, 0)] + g[1] * b[bande (1, 1)] + g[2] * b[bande (1, 2)] + g[3] * b[bande (1, 3)];
                 const float yG = (float) (xG + fondu * (milieu + cote - xG));
                 const float yD = (float) (xD + fondu * (milieu - cote - xD));
 
@@ -146,8 +142,7 @@ struct Moteur::Melangeur::Boucles
             }
         }
 
-        std::copy (std::begin (energieMilieu), std::end (energieMilieu), m.energieMilieu);
-        std::copy (std::begin (energieCote), std::end (energieCote), m.energieCote);
+        std::copy (std::begin (energies), std::end (energies), m.energies);
         std::copy (std::begin (gains), std::end (gains), m.gains);
         m.melange = melange;
         m.energieSortie[0] = sortieG;
@@ -182,7 +177,8 @@ struct Moteur::Melangeur::Boucles
         const F4 cible = lire<F4> (cibles);
         const float pasMelange = m.pasMelange;
 
-        D4 energieMilieu = lire<D4> (m.energieMilieu), energieCote = lire<D4> (m.energieCote);
+        // Bands 1-2 and 3-4, each mid and side, as the bands are laid out.
+        D4 energiesBas = lire<D4> (m.energies), energiesHaut = lire<D4> (m.energies + 4);
         D4 sorties { m.energieSortie[0], m.energieSortie[1], m.produitSortie, 0.0 };
         F4 gains = lire<F4> (m.gains);
         float melange = m.melange;
@@ -214,15 +210,15 @@ struct Moteur::Melangeur::Boucles
 
         for (int i = 0; i < quatres; i += 4)
         {
-            D4 milieux[4], cotes[4];
+            D4 bas[4], haut[4];
             F4 gainsLisses[4], fondu;
 
             for (int j = 0; j < 4; ++j)
             {
-                milieux[j] = lire<D4> (m.bandes[i + j]);
-                cotes[j] = lire<D4> (m.bandes[i + j] + 4);
-                energieMilieu += (milieux[j] * milieux[j] - energieMilieu) * coefEnergie;
-                energieCote += (cotes[j] * cotes[j] - energieCote) * coefEnergie;
+                bas[j] = lire<D4> (m.bandes[i + j]);
+                haut[j] = lire<D4> (m.bandes[i + j] + 4);
+                energiesBas += (bas[j] * bas[j] - energiesBas) * coefEnergie;
+                energiesHaut += (haut[j] * haut[j] - energiesHaut) * coefEnergie;
 
                 if constexpr (! reglagesPoses)
                 {
@@ -236,9 +232,10 @@ struct Moteur::Melangeur::Boucles
                     sorties += (mesures[(i / 4) & 1][j] - sorties) * coefEnergie;
             }
 
-            // Band b of the four samples, then gain b of the four samples.
-            transposer (milieux[0], milieux[1], milieux[2], milieux[3]);
-            transposer (cotes[0], cotes[1], cotes[2], cotes[3]);
+            // Each band of the four samples (mid band 1, side band 1, mid
+            // band 2, ...), then gain b of the four samples.
+            transposer (bas[0], bas[1], bas[2], bas[3]);
+            transposer (haut[0], haut[1], haut[2], haut[3]);
 
             if constexpr (reglagesPoses)
             {
@@ -254,8 +251,8 @@ struct Moteur::Melangeur::Boucles
 
             const D4 g0 = gainsParBande[0], g1 = gainsParBande[1], g2 = gainsParBande[2], g3 = gainsParBande[3];
 
-            const D4 milieu = milieux[0] + milieux[1] + milieux[2] + milieux[3];
-            const D4 cote = g0 * cotes[0] + g1 * cotes[1] + g2 * cotes[2] + g3 * cotes[3];
+            const D4 milieu = bas[0] + bas[2] + haut[0] + haut[2];
+            const D4 cote = g0 * bas[1] + g1 * bas[3] + g2 * haut[1] + g3 * haut[3];
 
             const F4 xG = lire<F4> (gauche + i), xD = lire<F4> (droite + i);
             const D4 xGd = _mm256_cvtps_pd (xG), xDd = _mm256_cvtps_pd (xD);
@@ -291,8 +288,8 @@ struct Moteur::Melangeur::Boucles
             for (int j = 0; j < 4; ++j)
                 sorties += (mesures[groupe & 1][j] - sorties) * coefEnergie;
 
-        ecrire (m.energieMilieu, energieMilieu);
-        ecrire (m.energieCote, energieCote);
+        ecrire (m.energies, energiesBas);
+        ecrire (m.energies + 4, energiesHaut);
         ecrire (m.gains, gains);
         m.melange = melange;
         m.energieSortie[0] = sorties[0];

@@ -72,9 +72,16 @@ public:
         const Arbre::Conception* conception;
     };
 
-    /** A segment through both trees, built for one instruction set (see NoyauArbres.h). */
-    using Separation = void (*) (Arbre& milieu, Arbre& cote, const double* m, const double* s, int nombre, double (*bandes)[8],
+    /** A segment through both trees, built for one instruction set (see
+        NoyauArbres.h): each sample's mid and side in, its eight bands out,
+        laid out as `bande` says. */
+    using Separation = void (*) (Arbre& milieu, Arbre& cote, const double (*entrees)[2], int nombre, double (*bandes)[8],
                                  const Changement* changements, int nombreDeChangements);
+
+    /** Where band `b` (0-3, lowest first) of the mid (`arbre` 0) or side (1)
+        tree sits among a sample's eight: band by band, mid then side, so
+        that a kernel stores what its vectors hold as they are. */
+    static constexpr int bande (int arbre, int b) noexcept { return 2 * b + arbre; }
 
     //==============================================================================
     static constexpr int TAILLE_POINTS = 2048;
@@ -155,12 +162,10 @@ private:
     double energieSortie[2] {};
     double produitSortie = 0.0;
     double coefEnergie = 0.0;
-    double energieMilieu[4] {};
-    double energieCote[4] {};
+    double energies[8] {};   // per band and tree, as the bands (see `bande`)
 
     // Scratch for one segment: mid and side in, eight bands out per sample.
-    alignas (64) double milieux[TAILLE_SEGMENT] {};
-    alignas (64) double cotes[TAILLE_SEGMENT] {};
+    alignas (64) double entrees[TAILLE_SEGMENT][2] {};
     alignas (64) double bandes[TAILLE_SEGMENT][8] {};
 
     // The per-sample mixing and measuring, built for several instruction sets.

@@ -1,11 +1,13 @@
 // The kernels that run both crossover trees over a segment, one per
-// instruction set (see Pipeline.h for the wide ones' layout).
+// instruction set (see Pipeline.h and PipelinePartage.h for the wide ones).
 
 #include "NoyauArbres.h"
 #include "JeuInstructions.h"
 #include "Pipeline.h"
+#include "PipelinePartage.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orvanel::noyau
 {
@@ -16,7 +18,7 @@ namespace
     /** Any kernel without redesigns inside a segment, fed the segment's parts
         between them, the trees redesigned in between. */
     template <typename Simple>
-    ORVANEL_EN_LIGNE void parParties (Simple simple, Moteur::Arbre& milieu, Moteur::Arbre& cote, const double* m, const double* s,
+    ORVANEL_EN_LIGNE void parParties (Simple simple, Moteur::Arbre& milieu, Moteur::Arbre& cote, const double (*entrees)[2],
                                       int nombre, double (*bandes)[8], const Moteur::Changement* changements, int nombreDeChangements)
     {
         int debut = 0;
@@ -24,20 +26,20 @@ namespace
         for (int i = 0; i < nombreDeChangements; ++i)
         {
             const int fin = std::clamp (changements[i].debut, debut, nombre);
-            simple (milieu, cote, m + debut, s + debut, fin - debut, bandes + debut);
+            simple (milieu, cote, entrees + debut, fin - debut, bandes + debut);
             milieu.appliquer (*changements[i].conception);
             cote.appliquer (*changements[i].conception);
             debut = fin;
         }
 
-        simple (milieu, cote, m + debut, s + debut, nombre - debut, bandes + debut);
+        simple (milieu, cote, entrees + debut, nombre - debut, bandes + debut);
     }
 
     /** Without wide vectors the pipeline's shuffles cost more than they save:
         here the two trees simply run side by side, mid and side as the two
         lanes of one 128-bit register (SSE2, NEON), sample after sample. */
     void separerPortableSimple (Moteur::Arbre& milieu, Moteur::Arbre& cote,
-                                const double* m, const double* s, int nombre, double (*bandes)[8])
+                                const double (*entrees)[2], int nombre, double (*bandes)[8])
     {
         using P = double __attribute__ ((vector_size (16)));
         struct Section { P b0, b1, b2, a1, a2, z1, z2; };
@@ -69,7 +71,7 @@ namespace
         for (int t = 0; t < nombre; ++t)
         {
             // The same operations as Arbre::separer, on both trees at once.
-            const P x { m[t], s[t] };
+            const P x { entrees[t][0], entrees[t][1] };
             const P bas = paire (0, x);
             const P a = paire (12, bas) + paire (14, bas);
             const P b1 = paire (16, a) + paire (18, a);
@@ -80,9 +82,9 @@ namespace
             const P b3 = paire (8, dessus);
             const P b4 = paire (10, dessus);
 
-            double* sortie = bandes[t];
-            sortie[0] = b1[0]; sortie[1] = b2[0]; sortie[2] = b3[0]; sortie[3] = b4[0];
-            sortie[4] = b1[1]; sortie[5] = b2[1]; sortie[6] = b3[1]; sortie[7] = b4[1];
+            // Each band as it comes, mid and side side by side (see Moteur::bande).
+            const P sorties[4] { b1, b2, b3, b4 };
+            std::memcpy (bandes[t], sorties, sizeof (sorties));
         }
 
         for (size_t i = 0; i < milieu.cellules.size(); ++i)
@@ -94,51 +96,45 @@ namespace
         }
     }
 
-    void separerPortable (Moteur::Arbre& a, Moteur::Arbre& b, const double* m, const double* s, int n, double (*bandes)[8],
+    void separerPortable (Moteur::Arbre& a, Moteur::Arbre& b, const double (*entrees)[2], int n, double (*bandes)[8],
                           const Moteur::Changement* changements, int nombreDeChangements)
     {
-        parParties (separerPortableSimple, a, b, m, s, n, bandes, changements, nombreDeChangements);
+        parParties (separerPortableSimple, a, b, entrees, n, bandes, changements, nombreDeChangements);
     }
 
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
     __attribute__ ((target ("avx2")))
-    void separerAvx2Simple (Moteur::Arbre& a, Moteur::Arbre& b, const double* m, const double* s, int n, double (*bandes)[8])
+    void separerAvx2Simple (Moteur::Arbre& a, Moteur::Arbre& b, const double (*entrees)[2], int n, double (*bandes)[8])
     {
-        separer<4> (a, b, m, s, n, bandes);
+        separer<4> (a, b, entrees, n, bandes);
     }
 
     __attribute__ ((target ("avx512f,avx512vl,avx512dq")))
-    void separerAvx512Simple (Moteur::Arbre& a, Moteur::Arbre& b, const double* m, const double* s, int n, double (*bandes)[8])
+    void separerAvx512Simple (Moteur::Arbre& a, Moteur::Arbre& b, const double (*entrees)[2], int n, double (*bandes)[8])
     {
-        separer<8> (a, b, m, s, n, bandes);
+        separer<8> (a, b, entrees, n, bandes);
     }
 
     __attribute__ ((target ("avx2")))
-    void separerAvx2 (Moteur::Arbre& a, Moteur::Arbre& b, const double* m, const double* s, int n, double (*bandes)[8],
+    void separerAvx2 (Moteur::Arbre& a, Moteur::Arbre& b, const double (*entrees)[2], int n, double (*bandes)[8],
                       const Moteur::Changement* changements, int nombreDeChangements)
     {
-        if (n > 0 && partageables (a, b) && melangeables (changements, nombreDeChangements, n))
+        Moteur::Arbre::Conception conception;
+
+        if (n > 0 && partage::conceptionCommune (a, b, conception) && partage::changementsPris (changements, nombreDeChangements, n))
         {
-            separerPartage (a, b, m, s, n, changements, nombreDeChangements,
-                            [bandes] (const Etats<4>& e, int i) { sortir (e, bandes[i]); });
-
-            if (nombreDeChangements > 0)
-            {
-                a.appliquer (*changements[nombreDeChangements - 1].conception);
-                b.appliquer (*changements[nombreDeChangements - 1].conception);
-            }
-
+            partage::separer (a, b, conception, entrees, n, bandes, changements, nombreDeChangements);
             return;
         }
 
-        parParties (separerAvx2Simple, a, b, m, s, n, bandes, changements, nombreDeChangements);
+        parParties (separerAvx2Simple, a, b, entrees, n, bandes, changements, nombreDeChangements);
     }
 
     __attribute__ ((target ("avx512f,avx512vl,avx512dq")))
-    void separerAvx512 (Moteur::Arbre& a, Moteur::Arbre& b, const double* m, const double* s, int n, double (*bandes)[8],
+    void separerAvx512 (Moteur::Arbre& a, Moteur::Arbre& b, const double (*entrees)[2], int n, double (*bandes)[8],
                         const Moteur::Changement* changements, int nombreDeChangements)
     {
-        parParties (separerAvx512Simple, a, b, m, s, n, bandes, changements, nombreDeChangements);
+        parParties (separerAvx512Simple, a, b, entrees, n, bandes, changements, nombreDeChangements);
     }
    #endif
 }

@@ -7,13 +7,14 @@
 
 namespace orvanel::noyau
 {
-/** A kernel feeds `nombre` (at most Moteur::TAILLE_SEGMENT) mid and side
-    samples through the two trees and writes, per sample, the mid bands 1-4
-    then the side bands 1-4.
+/** A kernel feeds `nombre` (at most Moteur::TAILLE_SEGMENT) pairs of mid
+    and side samples through the two trees and writes, per sample, the eight
+    bands as `Moteur::bande` lays them out; each redesign applies to both
+    trees from its sample on.
 
     Every kernel gives exactly what `Arbre::separer` gives sample by sample,
-    bit for bit, and leaves the trees' states where sample-by-sample
-    processing would. The trees' coefficients must not change during the call.
+    bit for bit, and leaves the trees' states and coefficients where
+    sample-by-sample processing would.
 */
 using Noyau = Moteur::Separation;
 

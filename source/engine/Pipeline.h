@@ -1,7 +1,9 @@
 #pragma once
 
-// Both crossover trees, run as a software pipeline: the building blocks
-// of the wide kernels (internal to the engine).
+// Both crossover trees with any coefficients, run as a software pipeline:
+// the AVX-512 kernel, and the AVX2 kernel's way for trees that do not hold
+// one common design (see PipelinePartage.h for the engine's case). Internal
+// to the engine.
 //
 // The 24 sections of a tree form six levels of depth (a section's input is
 // the output of the level above it). At step t, level d works on sample t - d,
@@ -235,43 +237,6 @@ namespace orvanel::noyau::pipeline
         }
     }
 
-    /** The coefficients of both trees when one set serves them (see `partageables`). */
-    struct PipelinePartage
-    {
-        using D = Vecteurs<4>::D;
-        D b0[ETAGES], b1[ETAGES], a1[ETAGES], a2[ETAGES];
-    };
-
-    /** One step of both trees sharing their coefficients, in 4-lane vectors.
-        Each coefficient is loaded once for both trees, and b0 * x stands for
-        b2 * x: the same product of the same operands, so the lanes still
-        perform the scalar section's operations bit for bit. With 16 vector
-        registers the states cannot all stay in registers: what this saves
-        is mostly loads, which bound the general step. */
-    template <bool partiel>
-    ORVANEL_EN_LIGNE void pasPartage (const PipelinePartage& p, Etats<4>& e, double m, double s, const Masques<4>* masques = nullptr)
-    {
-        using D = Vecteurs<4>::D;
-        D x[2][ETAGES];
-        entrees (e.y[0], D { m, m, 0, 0 }, x[0]);
-        entrees (e.y[1], D { s, s, 0, 0 }, x[1]);
-
-        for (int k = 0; k < ETAGES; ++k)
-        {
-            const D b0 = p.b0[k], b1 = p.b1[k], a1 = p.a1[k], a2 = p.a2[k];
-
-            for (int g = 0; g < 2; ++g)
-            {
-                const D produit = b0 * x[g][k];
-                const D sortie = produit + e.z1[g][k];
-                const D z1 = b1 * x[g][k] - a1 * sortie + e.z2[g][k];
-                const D z2 = produit - a2 * sortie;
-                e.y[g][k] = sortie;
-                garder<4, partiel> (e, g, k, z1, z2, masques);
-            }
-        }
-    }
-
     /** The bands of the sample that leaves the pipeline at this step, for
         one group of lanes: bands 1-4 of a tree (with 8 lanes, of both). */
     template <int W>
@@ -290,8 +255,9 @@ namespace orvanel::noyau::pipeline
         {
             const auto b = bandes (e, g);
 
+            // Lane i holds band i % 4 of tree g + i / 4.
             for (int i = 0; i < W; ++i)
-                sorties[4 * g + i] = voies (b)[i];
+                sorties[Moteur::bande (g + i / 4, i % 4)] = voies (b)[i];
         }
     }
 
@@ -347,7 +313,7 @@ namespace orvanel::noyau::pipeline
     /** Runs a segment through the pipeline: `etape (e, m, s, masques)` takes
         one step, with masks during the first and last five. */
     template <int W, typename Etape>
-    ORVANEL_EN_LIGNE void derouler (Etats<W>& e, const double* m, const double* s, int nombre, double (*bandes)[8], Etape&& etape)
+    ORVANEL_EN_LIGNE void derouler (Etats<W>& e, const double (*entrees)[2], int nombre, double (*bandes)[8], Etape&& etape)
     {
         const std::int64_t n = nombre;
         const std::int64_t debutPlein = LATENCE < n ? LATENCE : n;
@@ -356,12 +322,12 @@ namespace orvanel::noyau::pipeline
         for (; t < debutPlein; ++t)
         {
             const Masques<W> masques (t, n);
-            etape (e, m[t], s[t], &masques);
+            etape (e, entrees[t][0], entrees[t][1], &masques);
         }
 
         for (; t < n; ++t)
         {
-            etape (e, m[t], s[t], nullptr);
+            etape (e, entrees[t][0], entrees[t][1], nullptr);
             sortir (e, bandes[t - LATENCE]);
         }
 
@@ -378,7 +344,7 @@ namespace orvanel::noyau::pipeline
     /** A segment with the coefficients the trees hold, whatever they are. */
     template <int W>
     ORVANEL_EN_LIGNE void separer (Moteur::Arbre& milieu, Moteur::Arbre& cote,
-                                   const double* m, const double* s, int nombre, double (*bandes)[8])
+                                   const double (*entrees)[2], int nombre, double (*bandes)[8])
     {
         if (nombre <= 0)
             return;
@@ -391,212 +357,13 @@ namespace orvanel::noyau::pipeline
         // A copy the loop owns outright, so it can live in registers.
         Etats<W> e = charges;
 
-        derouler<W> (e, m, s, nombre, bandes, [&p] (Etats<W>& etats, double x, double y, const Masques<W>* masques)
+        derouler<W> (e, entrees, nombre, bandes, [&p] (Etats<W>& etats, double x, double y, const Masques<W>* masques)
         {
             if (masques != nullptr)
                 pasComplet<W, true> (p, etats, x, y, masques);
             else
                 pasComplet<W, false> (p, etats, x, y);
         });
-
-        ranger (e, arbres);
-    }
-
-    //==============================================================================
-    // Both trees on one set of coefficients (the engine's case), with the
-    // redesigns of a glide applied inside the pipeline.
-    //
-    // A redesign at sample T reaches the lanes one depth per step: at step
-    // T + r the lanes of depth <= r work on samples from T on and take the new
-    // coefficients, the deeper ones still the old. After five steps every
-    // lane has them. So a redesign costs five steps that each update at most
-    // two stages' coefficients, instead of emptying and refilling the
-    // pipeline around it.
-
-    /** Stage k's four lanes are the low-pass and the high-pass of one
-        frequency, twice (see CELLULES): f1 for stage 0, f2 for 1-2, f3 for 3-5. */
-    inline constexpr int FREQUENCE_DE_L_ETAGE[ETAGES] { 0, 1, 1, 2, 2, 2 };
-
-    inline PipelinePartage partage (const Moteur::Arbre::Conception& conception)
-    {
-        using D = Vecteurs<4>::D;
-        PipelinePartage p;
-
-        for (int k = 0; k < ETAGES; ++k)
-        {
-            const auto& paire = conception.paires[FREQUENCE_DE_L_ETAGE[k]];
-            const double bas0 = paire.passeBas[0], haut0 = paire.passeHaut[0];
-            const double bas1 = paire.passeBas[1], haut1 = paire.passeHaut[1];
-            p.b0[k] = D { bas0, haut0, bas0, haut0 };
-            p.b1[k] = D { bas1, haut1, bas1, haut1 };
-            p.a1[k] = D { paire.a1, paire.a1, paire.a1, paire.a1 };
-            p.a2[k] = D { paire.a2, paire.a2, paire.a2, paire.a2 };
-        }
-
-        return p;
-    }
-
-    inline bool memesBits (double a, double b) noexcept { return std::memcmp (&a, &b, sizeof (double)) == 0; }
-
-    /** Whether one set of coefficients serves both trees, with b2 = b0 in
-        every section: true of any two trees designed alike by `Arbre::regler`
-        or `appliquer`, as the engine's always are. Bits are compared, so that
-        a zero's sign or a NaN never passes for another value. */
-    inline bool partageables (const Moteur::Arbre& milieu, const Moteur::Arbre& cote) noexcept
-    {
-        for (size_t i = 0; i < milieu.cellules.size(); ++i)
-        {
-            const Cellule& a = milieu.cellules[i];
-            const Cellule& b = cote.cellules[i];
-
-            if (! (memesBits (a.b2, a.b0) && memesBits (b.b0, a.b0) && memesBits (b.b1, a.b1)
-                   && memesBits (b.b2, a.b2) && memesBits (b.a1, a.a1) && memesBits (b.a2, a.a2)))
-                return false;
-        }
-
-        return true;
-    }
-
-    /** Whether the redesigns can be blended in: each design has b2 = b0, and
-        they come in order, inside the segment, at least five samples apart
-        (so that at most two designs are ever in the pipeline). */
-    inline bool melangeables (const Moteur::Changement* changements, int nombre, int longueur) noexcept
-    {
-        int precedent = -LATENCE;
-
-        for (int i = 0; i < nombre; ++i)
-        {
-            const auto& c = changements[i];
-
-            if (c.debut < precedent + LATENCE || c.debut >= longueur)
-                return false;
-
-            for (const auto& paire : c.conception->paires)
-                if (! (memesBits (paire.passeBas[2], paire.passeBas[0]) && memesBits (paire.passeHaut[2], paire.passeHaut[0])))
-                    return false;
-
-            precedent = c.debut;
-        }
-
-        return true;
-    }
-
-    /** One field of the four cells of a tree's stage k, as the stage's lanes. */
-    ORVANEL_EN_LIGNE Vecteurs<4>::D etage (const Moteur::Arbre& arbre, int k, double Cellule::* champ)
-    {
-        const auto& c = arbre.cellules;
-        return Vecteurs<4>::D { c[CELLULES[k][0]].*champ, c[CELLULES[k][1]].*champ, c[CELLULES[k][2]].*champ, c[CELLULES[k][3]].*champ };
-    }
-
-    /** The coefficients of the mid tree, for both. */
-    inline PipelinePartage partage (const Moteur::Arbre& arbre)
-    {
-        PipelinePartage p;
-
-        for (int k = 0; k < ETAGES; ++k)
-        {
-            p.b0[k] = etage (arbre, k, &Cellule::b0);
-            p.b1[k] = etage (arbre, k, &Cellule::b1);
-            p.a1[k] = etage (arbre, k, &Cellule::a1);
-            p.a2[k] = etage (arbre, k, &Cellule::a2);
-        }
-
-        return p;
-    }
-
-    /** Step r of a transition, in place: the lanes of depth r take the new
-        design (those above already have it), so that lanes of depth <= r
-        work with the new coefficients and the deeper ones with the old. At
-        most two stages change per step. */
-    inline void avancer (PipelinePartage& p, const PipelinePartage& nouveaux, int r)
-    {
-        for (int k = 0; k < ETAGES; ++k)
-        {
-            if (PROFONDEURS[k][0] != r && PROFONDEURS[k][3] != r)
-                continue;
-
-            const auto masque = tableMasques<4>.rempli[r][k];
-            p.b0[k] = choisir (masque, nouveaux.b0[k], p.b0[k]);
-            p.b1[k] = choisir (masque, nouveaux.b1[k], p.b1[k]);
-            p.a1[k] = choisir (masque, nouveaux.a1[k], p.a1[k]);
-            p.a2[k] = choisir (masque, nouveaux.a2[k], p.a2[k]);
-        }
-    }
-
-    /** The shared pipeline over a segment; `sortie (etats, i)` takes sample
-        i's bands as the step that completes them leaves them (see `bandes`). */
-    template <typename Sortie>
-    ORVANEL_EN_LIGNE void separerPartage (Moteur::Arbre& milieu, Moteur::Arbre& cote, const double* m, const double* s, int nombre,
-                                          const Moteur::Changement* changements, int nombreDeChangements, Sortie&& sortie)
-    {
-        Moteur::Arbre* const arbres[2] { &milieu, &cote };
-        Etats<4> e;
-
-        for (int g = 0; g < 2; ++g)
-        {
-            for (int k = 0; k < ETAGES; ++k)
-            {
-                e.z1[g][k] = etage (*arbres[g], k, &Cellule::z1);
-                e.z2[g][k] = etage (*arbres[g], k, &Cellule::z2);
-                e.y[g][k] = Vecteurs<4>::D {};
-            }
-        }
-
-        // The design in force and the one coming in. During a transition the
-        // one in force takes the new coefficients lane by lane; once every
-        // lane has them, the new one takes over.
-        PipelinePartage jeux[2] { partage (milieu), {} };
-        int courant = 0;
-        const std::int64_t n = nombre;
-        std::int64_t debutTransition = -1;
-        int prochain = 0;
-
-        for (std::int64_t t = 0; t < n + LATENCE;)
-        {
-            if (debutTransition >= 0 && t - debutTransition == LATENCE)
-            {
-                courant = 1 - courant;
-                debutTransition = -1;
-            }
-
-            if (prochain < nombreDeChangements && changements[prochain].debut == t)
-            {
-                jeux[1 - courant] = partage (*changements[prochain++].conception);
-                debutTransition = t;
-            }
-
-            if (debutTransition >= 0)
-                avancer (jeux[courant], jeux[1 - courant], (int) (t - debutTransition));
-
-            if (debutTransition < 0 && t >= LATENCE && t < n)
-            {
-                // The steady part: every lane full, one design.
-                const std::int64_t fin = prochain < nombreDeChangements ? changements[prochain].debut : n;
-
-                for (; t < fin; ++t)
-                {
-                    pasPartage<false> (jeux[courant], e, m[t], s[t]);
-                    sortie (e, (int) (t - LATENCE));
-                }
-
-                continue;
-            }
-
-            if (t >= LATENCE && t < n)
-            {
-                pasPartage<false> (jeux[courant], e, m[t], s[t]);
-            }
-            else
-            {
-                const Masques<4> masques (t, n);
-                pasPartage<true> (jeux[courant], e, t < n ? m[t] : 0.0, t < n ? s[t] : 0.0, &masques);
-            }
-
-            if (t >= LATENCE)
-                sortie (e, (int) (t - LATENCE));
-
-            ++t;
-        }
 
         ranger (e, arbres);
     }
