@@ -111,16 +111,23 @@ namespace orvanel::noyau::partage
         return true;
     }
 
-    /** The design both trees hold, if they hold one with b2 = b0: every cell
-        of both as `Arbre::appliquer` sets it. Bits are compared, so that a
-        zero's sign or a NaN never passes for another value. */
+    /** The design both trees hold, if they hold one with b2 = b0: every
+        lane's cells hold the coefficients this kernel gives them, taken from
+        the mid tree's first low-pass and high-pass cells of each frequency
+        (0 and 2, 4 and 6, 8 and 10). Bits are compared, so that a zero's
+        sign or a NaN never passes for another value. */
     inline bool conceptionCommune (const Moteur::Arbre& milieu, const Moteur::Arbre& cote, Moteur::Arbre::Conception& conception) noexcept
     {
+        const Cellule* references[NIVEAUX][2];
+
         for (int f = 0; f < NIVEAUX; ++f)
         {
-            // Cells 0, 4 and 8 are the low-pass halves of f1, f2 and f3; the high-pass follows two cells on.
             const Cellule& bas = milieu.cellules[(size_t) (4 * f)];
             const Cellule& haut = milieu.cellules[(size_t) (4 * f + 2)];
+
+            if (! (memesBits (haut.a1, bas.a1) && memesBits (haut.a2, bas.a2)))
+                return false;
+
             auto& paire = conception.paires[f];
             paire.passeBas[0] = bas.b0;
             paire.passeBas[1] = bas.b1;
@@ -130,14 +137,23 @@ namespace orvanel::noyau::partage
             paire.passeHaut[2] = haut.b2;
             paire.a1 = bas.a1;
             paire.a2 = bas.a2;
+            references[f][0] = &bas;
+            references[f][1] = &haut;
         }
 
-        Moteur::Arbre modele;
-        modele.appliquer (conception);
+        const Moteur::Arbre* const arbres[2] { &milieu, &cote };
 
-        for (size_t c = 0; c < modele.cellules.size(); ++c)
-            if (! (memesCoefficients (milieu.cellules[c], modele.cellules[c]) && memesCoefficients (cote.cellules[c], modele.cellules[c])))
-                return false;
+        for (int v = 0; v < VECTEURS; ++v)
+        {
+            for (int l = 0; l < 4; ++l)
+            {
+                const Cellule& reference = *references[NIVEAU[v]][estPasseBas (CELLULES[v][l]) ? 0 : 1];
+
+                for (int section = 0; section < 2; ++section)
+                    if (! memesCoefficients (arbres[arbreDeLaVoie (l)]->cellules[(size_t) (CELLULES[v][l] + section)], reference))
+                        return false;
+            }
+        }
 
         return produitCommun (conception);
     }
