@@ -41,6 +41,7 @@
 namespace orvanel::noyau::partage
 {
     using D = double __attribute__ ((vector_size (32)));
+    using P = double __attribute__ ((vector_size (16)));
 
     inline constexpr int NIVEAUX = 3;
     inline constexpr int LATENCE = NIVEAUX - 1;
@@ -189,7 +190,12 @@ namespace orvanel::noyau::partage
         D x[VECTEURS] { D {}, e.sortie0, e.sortie0, chemins, chemins, dessus };
 
         if (niveau0)
-            x[0] = D { entree[0], entree[1], entree[0], entree[1] };
+        {
+            // The sample's mid and side, twice: one load.
+            P milieuCote;
+            std::memcpy (&milieuCote, entree, sizeof (P));
+            x[0] = __builtin_shufflevector (milieuCote, milieuCote, 0, 1, 0, 1);
+        }
 
         const bool actifs[NIVEAUX] { niveau0, niveau1, niveau2 };
 
