@@ -12,6 +12,14 @@ namespace
     constexpr double FREQUENCES_DEPART[3] { 120.0, 800.0, 5000.0 };
 
     double premierPas (double tau, double pas, double fs) { return 1.0 - std::exp (-pas / (tau * fs)); }
+
+    /** Whether the trees, designed for `active`, are redesigned for
+        `lissee`: not for a step too small to hear. Equal values need no
+        division: their ratio is exactly 1. */
+    bool redessinVoulu (double lissee, double active)
+    {
+        return lissee != active && std::abs (lissee / active - 1.0) > 0.0005;
+    }
 }
 
 //==============================================================================
@@ -153,6 +161,9 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
         melanger (*this, gauche + debut, droite + debut, n, cibles, actif ? 1.0f : 0.0f, point);
     };
 
+    // Once every limit has settled on its target, a chunk's glide step gives
+    // back the values it starts from: the block needs none.
+    const bool posees = frequencesPosees (logDernieresCibles);
     int debut = 0, nombreDeChangements = 0;
 
     for (int troncon = 0; troncon < nombre; troncon += TAILLE_TRONCON)
@@ -164,7 +175,7 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
             nombreDeChangements = 0;
         }
 
-        if (glisserFrequences (logDernieresCibles))
+        if (! posees && glisserFrequences (logDernieresCibles))
         {
             conceptions[nombreDeChangements] = Arbre::concevoir (frequencesActives, echantillonnage);
             changements[nombreDeChangements] = { troncon - debut, &conceptions[nombreDeChangements] };
@@ -176,6 +187,20 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
 
     reinitialiserSiNonFini();
     publier (point);
+}
+
+bool Moteur::frequencesPosees (const double* logCibles) const noexcept
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& dernier = derniersPas[i];
+
+        if (! (frequencesLissees[i] == dernier.depuis && dernier.vers == dernier.depuis && logCibles[i] == dernier.logCible)
+            || redessinVoulu (frequencesLissees[i], frequencesActives[i]))
+            return false;
+    }
+
+    return true;
 }
 
 bool Moteur::glisserFrequences (const double* logCibles) noexcept
@@ -195,8 +220,7 @@ bool Moteur::glisserFrequences (const double* logCibles) noexcept
 
         frequencesLissees[i] = dernier.vers;
 
-        // Equal values need no division: their ratio is exactly 1.
-        if (frequencesLissees[i] != frequencesActives[i] && std::abs (frequencesLissees[i] / frequencesActives[i] - 1.0) > 0.0005)
+        if (redessinVoulu (frequencesLissees[i], frequencesActives[i]))
         {
             frequencesActives[i] = frequencesLissees[i];
             change = true;

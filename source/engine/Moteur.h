@@ -177,6 +177,7 @@ private:
     Melange melanger = nullptr;
 
     bool glisserFrequences (const double* logCibles) noexcept;
+    bool frequencesPosees (const double* logCibles) const noexcept;
     void publier (int point) noexcept;
     void reinitialiserSiNonFini() noexcept;
     void remettreAZero() noexcept;
