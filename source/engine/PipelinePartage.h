@@ -94,12 +94,20 @@ namespace orvanel::noyau::partage
         D sortie0, sortie1[2];
     };
 
-    inline bool memesBits (double a, double b) noexcept { return std::memcmp (&a, &b, sizeof (double)) == 0; }
-
-    inline bool memesCoefficients (const Cellule& a, const Cellule& b) noexcept
+    inline std::uint64_t bits (double v) noexcept
     {
-        return memesBits (a.b0, b.b0) && memesBits (a.b1, b.b1) && memesBits (a.b2, b.b2)
-            && memesBits (a.a1, b.a1) && memesBits (a.a2, b.a2);
+        std::uint64_t b;
+        std::memcpy (&b, &v, sizeof (b));
+        return b;
+    }
+
+    inline bool memesBits (double a, double b) noexcept { return bits (a) == bits (b); }
+
+    /** Zero when both cells hold the same coefficients, bit for bit. */
+    inline std::uint64_t ecart (const Cellule& a, const Cellule& b) noexcept
+    {
+        return (bits (a.b0) ^ bits (b.b0)) | (bits (a.b1) ^ bits (b.b1)) | (bits (a.b2) ^ bits (b.b2))
+             | (bits (a.a1) ^ bits (b.a1)) | (bits (a.a2) ^ bits (b.a2));
     }
 
     /** Whether a design has b2 = b0 in both halves of every pair. */
@@ -142,7 +150,9 @@ namespace orvanel::noyau::partage
             references[f][1] = &haut;
         }
 
+        // Differences are gathered without a branch per cell; this runs once per segment.
         const Moteur::Arbre* const arbres[2] { &milieu, &cote };
+        std::uint64_t ecarts = 0;
 
         for (int v = 0; v < VECTEURS; ++v)
         {
@@ -151,12 +161,11 @@ namespace orvanel::noyau::partage
                 const Cellule& reference = *references[NIVEAU[v]][estPasseBas (CELLULES[v][l]) ? 0 : 1];
 
                 for (int section = 0; section < 2; ++section)
-                    if (! memesCoefficients (arbres[arbreDeLaVoie (l)]->cellules[(size_t) (CELLULES[v][l] + section)], reference))
-                        return false;
+                    ecarts |= ecart (arbres[arbreDeLaVoie (l)]->cellules[(size_t) (CELLULES[v][l] + section)], reference);
             }
         }
 
-        return produitCommun (conception);
+        return ecarts == 0 && produitCommun (conception);
     }
 
     /** Whether a kernel can take the redesigns inside the segment: in order,
@@ -245,7 +254,8 @@ namespace orvanel::noyau::partage
                                    const Moteur::Changement* changements, int nombreDeChangements)
     {
         Moteur::Arbre* const arbres[2] { &milieu, &cote };
-        Etats e {};
+        Etats e;
+        e.sortie0 = e.sortie1[0] = e.sortie1[1] = D {};
 
         for (int v = 0; v < VECTEURS; ++v)
         {
