@@ -528,7 +528,10 @@ TEST (Lien, ServeursHostiles)
                   pire = juce::jmax (pire, juce::Time::getMillisecondCounterHiRes() - debut);
                   pomper (20);
               }
-              EXPECT_LT (pire, 100.0);
+              // A call that waited on the socket would take the write's full
+              // second; serialising half a megabyte under ThreadSanitizer on
+              // a busy machine takes about a tenth of that.
+              EXPECT_LT (pire, 500.0);
               pomper (1500);
               s.lire (true);
           }, true },
@@ -562,7 +565,8 @@ TEST (Lien, ServeursHostiles)
 
         if (&c == &cas[5]) // the flood's last setting of mono1 wins
         {
-            EXPECT_TRUE (jusquA ([&] { return valeur (*p, "mono1") == 77.0f; }));
+            // Sent is not yet read: the member may still be parsing the flood.
+            EXPECT_TRUE (jusquA ([&] { return valeur (*p, "mono1") == 77.0f; }, 60000));
         }
 
         serveur.envoyer (R"({"type": "regler", "parametre": "mono2", "brut": )" + std::to_string (++brut) + "}");
