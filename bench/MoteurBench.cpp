@@ -101,7 +101,7 @@ namespace
     }
 
     /** The trees alone, over blocks cut into segments as the engine cuts
-        them (256 samples), with a redesign every chunk of 32 samples when
+        them (Moteur::TAILLE_SEGMENT samples), with a redesign every chunk of 32 samples when
         the crossovers glide. */
     void BM_noyau (benchmark::State& etat, orvanel::JeuInstructions jeu, Scenario scenario)
     {

@@ -87,8 +87,12 @@ public:
     static constexpr int TAILLE_POINTS = 2048;
     static constexpr int TAILLE_TRONCON = 32;
 
-    /** Longest run of samples the trees process in one go (whole chunks). */
-    static constexpr int TAILLE_SEGMENT = 256;
+    /** Longest run of samples the trees process in one go (whole chunks):
+        a host's usual block in one, which halves what each segment costs
+        on its own (states in and out, filling the pipeline) against 256,
+        while the bands of a segment (32 KiB) still come back from the
+        cache as the mixing reads them in order. */
+    static constexpr int TAILLE_SEGMENT = 512;
 
     Moteur() noexcept { utiliser (JeuInstructions::avx512); }
 
