@@ -101,8 +101,8 @@ namespace
     }
 
     /** The trees alone, over blocks cut into segments as the engine cuts
-        them (Moteur::TAILLE_SEGMENT samples), with a redesign every chunk of 32 samples when
-        the crossovers glide. */
+        them (Moteur::TAILLE_SEGMENT samples), with a redesign every chunk
+        of 32 samples when the crossovers glide. */
     void BM_noyau (benchmark::State& etat, orvanel::JeuInstructions jeu, Scenario scenario)
     {
         using orvanel::Moteur;
