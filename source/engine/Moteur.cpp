@@ -195,7 +195,7 @@ bool Moteur::frequencesPosees (const double* logCibles) const noexcept
     {
         const auto& dernier = derniersPas[i];
 
-        if (! (frequencesLissees[i] == dernier.depuis && dernier.vers == dernier.depuis && logCibles[i] == dernier.logCible)
+        if (! (dernier.vaut (frequencesLissees[i], logCibles[i]) && dernier.vers == dernier.depuis)
             || redessinVoulu (frequencesLissees[i], frequencesActives[i]))
             return false;
     }
@@ -211,7 +211,7 @@ bool Moteur::glisserFrequences (const double* logCibles) noexcept
     {
         auto& dernier = derniersPas[i];
 
-        if (frequencesLissees[i] != dernier.depuis || logCibles[i] != dernier.logCible)
+        if (! dernier.vaut (frequencesLissees[i], logCibles[i]))
         {
             // The glide runs in the log domain: equal musical steps up and down.
             const double v = std::log (frequencesLissees[i]);

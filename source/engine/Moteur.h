@@ -154,7 +154,12 @@ private:
     // once a glide settles, the same inputs come back every chunk and the
     // same results are taken instead of computing them again. Frequencies
     // are at least 30 Hz, so -1 matches nothing.
-    struct PasDeGlissement { double depuis = -1.0, logCible = -1.0, vers = 0.0; };
+    struct PasDeGlissement
+    {
+        double depuis = -1.0, logCible = -1.0, vers = 0.0;
+
+        bool vaut (double frequence, double logCibleVoulu) const noexcept { return frequence == depuis && logCibleVoulu == logCible; }
+    };
     PasDeGlissement derniersPas[3] {};
     float dernieresCibles[3] { -1.0f, -1.0f, -1.0f };
     double logDernieresCibles[3] {};

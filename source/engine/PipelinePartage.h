@@ -54,7 +54,13 @@ namespace orvanel::noyau::partage
         { 0, 0, 2, 2 }, { 12, 12, 4, 4 }, { 14, 14, 6, 6 }, { 16, 16, 20, 20 }, { 18, 18, 22, 22 }, { 8, 8, 10, 10 },
     };
 
-    inline constexpr int arbreDeLaVoie (int voie) { return voie % 2; }
+    /** The cell that lane `l` of vector `v` runs as section `section` of its
+        pair; lanes alternate the mid and side trees. */
+    template <typename Arbre>
+    auto& cellule (Arbre* const (&arbres)[2], int v, int section, int l) noexcept
+    {
+        return arbres[l % 2]->cellules[(size_t) (CELLULES[v][l] + section)];
+    }
 
     // Pairs alternate low-pass and high-pass: cells 0-1 low, 2-3 high, and so on.
     inline constexpr bool estPasseBas (int cellule) { return cellule / 2 % 2 == 0; }
@@ -161,7 +167,7 @@ namespace orvanel::noyau::partage
                 const Cellule& reference = *references[NIVEAU[v]][estPasseBas (CELLULES[v][l]) ? 0 : 1];
 
                 for (int section = 0; section < 2; ++section)
-                    ecarts |= ecart (arbres[arbreDeLaVoie (l)]->cellules[(size_t) (CELLULES[v][l] + section)], reference);
+                    ecarts |= ecart (cellule (arbres, v, section, l), reference);
             }
         }
 
@@ -188,7 +194,7 @@ namespace orvanel::noyau::partage
     /** One step; a level works only if its sample lies in the segment. The
         inputs of levels 1 and 2 are taken from the previous step's outputs
         before those are replaced. Level 2 writes its sample's bands. */
-    ORVANEL_EN_LIGNE void pas (const Coefficients& c, Etats& e, const double* entree, double* bandes, bool niveau0, bool niveau1, bool niveau2)
+    ORVANEL_EN_LIGNE void pas (const Coefficients& c, Etats& e, const double* entree, double* bandes, const bool (&actifs)[NIVEAUX])
     {
         // Level 2's inputs: cells 13 and 15 added next to cell 5's output,
         // and cell 7's output twice (see the table above).
@@ -198,15 +204,13 @@ namespace orvanel::noyau::partage
 
         D x[VECTEURS] { D {}, e.sortie0, e.sortie0, chemins, chemins, dessus };
 
-        if (niveau0)
+        if (actifs[0])
         {
             // The sample's mid and side, twice: one load.
             P milieuCote;
             std::memcpy (&milieuCote, entree, sizeof (P));
             x[0] = __builtin_shufflevector (milieuCote, milieuCote, 0, 1, 0, 1);
         }
-
-        const bool actifs[NIVEAUX] { niveau0, niveau1, niveau2 };
 
         // Section by section across the six vectors: six independent chains
         // side by side instead of each pair's two sections one after the other.
@@ -226,16 +230,16 @@ namespace orvanel::noyau::partage
             }
         }
 
-        if (niveau0)
+        if (actifs[0])
             e.sortie0 = x[0];
 
-        if (niveau1)
+        if (actifs[1])
         {
             e.sortie1[0] = x[1];
             e.sortie1[1] = x[2];
         }
 
-        if (niveau2)
+        if (actifs[2])
         {
             // Bands 1 and 2 are the halves of an all-pass pair added (cells 17
             // and 19, 21 and 23); bands 3 and 4 leave cells 9 and 11 as they
@@ -263,7 +267,7 @@ namespace orvanel::noyau::partage
             {
                 for (int l = 0; l < 4; ++l)
                 {
-                    const Cellule& c = arbres[arbreDeLaVoie (l)]->cellules[(size_t) (CELLULES[v][l] + section)];
+                    const Cellule& c = cellule (arbres, v, section, l);
                     e.z1[v][section][l] = c.z1;
                     e.z2[v][section][l] = c.z2;
                 }
@@ -301,13 +305,14 @@ namespace orvanel::noyau::partage
                 const std::int64_t fin = std::min (n, evenement);
 
                 for (; t < fin; ++t)
-                    pas (coefficients, e, entrees[t], bandes[t - LATENCE], true, true, true);
+                    pas (coefficients, e, entrees[t], bandes[t - LATENCE], { true, true, true });
 
                 continue;
             }
 
-            pas (coefficients, e, entrees[std::min (t, n - 1)], bandes[std::max (t - LATENCE, std::int64_t {})],
-                 t < n, t >= 1 && t - 1 < n, t >= LATENCE);
+            // Level d works on sample t - d, if the segment has it.
+            const bool actifs[NIVEAUX] { t < n, t >= 1 && t - 1 < n, t >= 2 && t - 2 < n };
+            pas (coefficients, e, entrees[std::min (t, n - 1)], bandes[std::max (t - LATENCE, std::int64_t {})], actifs);
             ++t;
         }
 
@@ -317,7 +322,7 @@ namespace orvanel::noyau::partage
             {
                 for (int l = 0; l < 4; ++l)
                 {
-                    Cellule& c = arbres[arbreDeLaVoie (l)]->cellules[(size_t) (CELLULES[v][l] + section)];
+                    Cellule& c = cellule (arbres, v, section, l);
                     c.z1 = e.z1[v][section][l];
                     c.z2 = e.z2[v][section][l];
                 }
