@@ -7,10 +7,10 @@ juce::String nom (const Programme& p)
     return juce::String::fromUTF8 (p.nom);
 }
 
-int trouver (const juce::String& n)
+int trouver (const juce::String& n, bool sansCasse)
 {
     for (size_t i = 0; i < USINE.size(); ++i)
-        if (nom (USINE[i]) == n)
+        if (sansCasse ? nom (USINE[i]).equalsIgnoreCase (n) : nom (USINE[i]) == n)
             return (int) i;
 
     return -1;

@@ -32,8 +32,9 @@ inline constexpr std::array<Programme, 7> USINE {{
 /** The program's name as text. */
 juce::String nom (const Programme&);
 
-/** Index of the program with this name, or -1. */
-int trouver (const juce::String& nom);
+/** Index of the program with this name, or -1; with `sansCasse`, whatever
+    the case of its letters (a name typed in a shell). Accents count. */
+int trouver (const juce::String& nom, bool sansCasse = false);
 
 /** The program's eleven settings as (ID, value) pairs, in parameter order. */
 std::vector<std::pair<juce::String, float>> valeurs (const Programme&);

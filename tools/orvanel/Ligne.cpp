@@ -123,10 +123,11 @@ namespace
 
     const orvanel::programmes::Programme& preset (const juce::String& nom)
     {
-        // Typed in a shell, case is easy to get wrong; accents are not dropped.
-        for (const auto& p : orvanel::programmes::USINE)
-            if (orvanel::programmes::nom (p).equalsIgnoreCase (nom))
-                return p;
+        // Typed in a shell, case is easy to get wrong.
+        const int i = orvanel::programmes::trouver (nom, true);
+
+        if (i >= 0)
+            return orvanel::programmes::USINE[(size_t) i];
 
         usage (utf8 ("préréglage inconnu : « ") + nom + utf8 (" » (orvanel presets les liste)"));
     }
