@@ -3,7 +3,6 @@
 #include "Texte.h"
 
 #include <atomic>
-#include <iostream>
 #include <thread>
 
 namespace outil
@@ -58,12 +57,12 @@ int bilan (const std::vector<juce::File>& fichiers, const std::vector<juce::Stri
     const auto duree = virgule (secondes, 1);
     auto pluriel = [] (int n, const char* mot) { return juce::String (n) + " " + utf8 (mot) + (n > 1 ? "s" : ""); };
 
-    std::cerr << (pluriel (total, "fichier") + utf8 (" en ") + duree + " s : " + pluriel (total - rates, "réussi")
-                  + ", " + juce::String (rates) + utf8 (" en échec")).toStdString() << '\n';
+    ecrireErreur (pluriel (total, "fichier") + utf8 (" en ") + duree + " s : " + pluriel (total - rates, "réussi")
+                  + ", " + juce::String (rates) + utf8 (" en échec"));
 
     for (size_t i = 0; i < echecs.size(); ++i)
         if (echecs[i].isNotEmpty())
-            std::cerr << ("  " + fichiers[i].getFileName() + " : " + echecs[i]).toStdString() << '\n';
+            ecrireErreur ("  " + fichiers[i].getFileName() + " : " + echecs[i]);
 
     return rates > 0 ? 1 : 0;
 }
