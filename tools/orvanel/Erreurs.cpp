@@ -4,6 +4,11 @@
 
 namespace outil
 {
+void usage (const juce::String& message)
+{
+    throw ErreurUsage (message.toStdString());
+}
+
 void echec (const juce::String& message)
 {
     throw ErreurTraitement (message.toStdString());

@@ -19,6 +19,9 @@ struct ErreurTraitement : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+/** Throws ErreurUsage with this message. */
+[[noreturn]] void usage (const juce::String& message);
+
 /** Throws ErreurTraitement with this message. */
 [[noreturn]] void echec (const juce::String& message);
 

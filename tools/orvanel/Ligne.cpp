@@ -13,11 +13,6 @@ namespace outil
 {
 namespace
 {
-    [[noreturn]] void usage (const juce::String& message)
-    {
-        throw ErreurUsage (message.toStdString());
-    }
-
     /** The whole text must be one decimal number ("12", "2500", "-3.5"), whatever the locale. */
     double nombre (const juce::String& option, const juce::String& texte)
     {

@@ -152,7 +152,7 @@ int rendre (const OptionsRendu& options)
             const juce::ScopeGuard fin { [&progression] { progression.fichierTermine(); } };
 
             if (refus[k].isNotEmpty())
-                throw ErreurTraitement (refus[k].toStdString());
+                echec (refus[k]);
 
             const auto noter = [&progression, nom = entrees[k].getFileName()] (const juce::String& texte)
             {

@@ -75,7 +75,7 @@ SortieSure::SortieSure (const juce::File& c, const juce::File& entree, double sa
     : cible (c), temporaire (c)
 {
     if (cible == entree)
-        throw ErreurUsage (utf8 ("la sortie doit être un autre fichier que l'entrée").toStdString());
+        usage (utf8 ("la sortie doit être un autre fichier que l'entrée"));
 
     const auto dossier = cible.getParentDirectory();
 
