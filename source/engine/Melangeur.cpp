@@ -80,9 +80,10 @@ struct Moteur::Melangeur::Boucles
         const double coefEnergie = m.coefEnergie;
         const float coefGain = m.coefGain, pasMelange = m.pasMelange;
 
-        double energies[8];
+        double energieMilieu[4], energieCote[4];
         float gains[4];
-        std::copy (std::begin (m.energies), std::end (m.energies), energies);
+        std::copy (std::begin (m.energieMilieu), std::end (m.energieMilieu), energieMilieu);
+        std::copy (std::begin (m.energieCote), std::end (m.energieCote), energieCote);
         std::copy (std::begin (m.gains), std::end (m.gains), gains);
         float melange = m.melange;
         double sortieG = m.energieSortie[0], sortieD = m.energieSortie[1], produit = m.produitSortie;
@@ -98,8 +99,12 @@ struct Moteur::Melangeur::Boucles
             {
                 const double* b = bandes[i];
 
-                for (int j = 0; j < 8; ++j)
-                    energies[j] += (b[j] * b[j] - energies[j]) * coefEnergie;
+                for (int j = 0; j < 4; ++j)
+                {
+                    const double milieu = b[bande (0, j)], cote = b[bande (1, j)];
+                    energieMilieu[j] += (milieu * milieu - energieMilieu[j]) * coefEnergie;
+                    energieCote[j] += (cote * cote - energieCote[j]) * coefEnergie;
+                }
 
                 for (int j = 0; j < 4; ++j)
                 {
@@ -142,7 +147,8 @@ struct Moteur::Melangeur::Boucles
             }
         }
 
-        std::copy (std::begin (energies), std::end (energies), m.energies);
+        std::copy (std::begin (energieMilieu), std::end (energieMilieu), m.energieMilieu);
+        std::copy (std::begin (energieCote), std::end (energieCote), m.energieCote);
         std::copy (std::begin (gains), std::end (gains), m.gains);
         m.melange = melange;
         m.energieSortie[0] = sortieG;
@@ -178,7 +184,9 @@ struct Moteur::Melangeur::Boucles
         const float pasMelange = m.pasMelange;
 
         // Bands 1-2 and 3-4, each mid and side, as the bands are laid out.
-        D4 energiesBas = lire<D4> (m.energies), energiesHaut = lire<D4> (m.energies + 4);
+        const D4 milieux = lire<D4> (m.energieMilieu), cotes = lire<D4> (m.energieCote);
+        D4 energiesBas = __builtin_shufflevector (milieux, cotes, 0, 4, 1, 5);
+        D4 energiesHaut = __builtin_shufflevector (milieux, cotes, 2, 6, 3, 7);
         D4 sorties { m.energieSortie[0], m.energieSortie[1], m.produitSortie, 0.0 };
         F4 gains = lire<F4> (m.gains);
         float melange = m.melange;
@@ -288,8 +296,8 @@ struct Moteur::Melangeur::Boucles
             for (int j = 0; j < 4; ++j)
                 sorties += (mesures[groupe & 1][j] - sorties) * coefEnergie;
 
-        ecrire (m.energies, energiesBas);
-        ecrire (m.energies + 4, energiesHaut);
+        ecrire (m.energieMilieu, __builtin_shufflevector (energiesBas, energiesHaut, 0, 2, 4, 6));
+        ecrire (m.energieCote, __builtin_shufflevector (energiesBas, energiesHaut, 1, 3, 5, 7));
         ecrire (m.gains, gains);
         m.melange = melange;
         m.energieSortie[0] = sorties[0];

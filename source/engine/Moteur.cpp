@@ -111,7 +111,8 @@ void Moteur::remettreAZero() noexcept
     melange = 0.0f;
     std::fill (std::begin (energieSortie), std::end (energieSortie), 0.0);
     produitSortie = 0.0;
-    std::fill (std::begin (energies), std::end (energies), 0.0);
+    std::fill (std::begin (energieMilieu), std::end (energieMilieu), 0.0);
+    std::fill (std::begin (energieCote), std::end (energieCote), 0.0);
 }
 
 //==============================================================================
@@ -241,7 +242,7 @@ void Moteur::publier (int point) noexcept
 
     for (int b = 0; b < 4; ++b)
     {
-        const double em = energies[bande (0, b)], ec = energies[bande (1, b)];
+        const double em = energieMilieu[b], ec = energieCote[b];
         const double largeur = em > 1e-14 ? std::sqrt (ec / em) : (ec > 1e-14 ? 10.0 : 0.0);
         largeurs[(size_t) b].store ((float) largeur, std::memory_order_relaxed);
         niveaux[(size_t) b].store ((float) (10.0 * std::log10 (em + ec + 1e-20)), std::memory_order_relaxed);
@@ -259,11 +260,8 @@ void Moteur::reinitialiserSiNonFini() noexcept
         for (const auto& c : arbre->cellules)
             somme += c.z1 + c.z2;
 
-    for (const double e : energies)
-        somme += e;
-
-    for (const float g : gains)
-        somme += g;
+    for (int b = 0; b < 4; ++b)
+        somme += energieMilieu[b] + energieCote[b] + gains[b];
 
     for (int i = 0; i < 3; ++i)
         if (! std::isfinite (frequencesLissees[i]))

@@ -171,7 +171,8 @@ private:
     double energieSortie[2] {};
     double produitSortie = 0.0;
     double coefEnergie = 0.0;
-    double energies[8] {};   // per band and tree, as the bands (see `bande`)
+    double energieMilieu[4] {};
+    double energieCote[4] {};
 
     // Scratch for one segment: mid and side in, eight bands out per sample.
     alignas (64) double entrees[TAILLE_SEGMENT][2] {};
