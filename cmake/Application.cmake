@@ -18,6 +18,8 @@ target_sources (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Suivi.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Arrivees.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Connexion.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Constructeur.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/link/LectureJson.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Membre.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Objet.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Pont.cpp
@@ -30,7 +32,9 @@ target_include_directories (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source)
 
 # The compiled-in resources are plain data: one library serves every target.
+# RapidJSON is header-only: the link's reader compiles it in.
 target_link_libraries (orvanel_sources_application INTERFACE orvanel_ressources)
+target_include_directories (orvanel_sources_application SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
 
 add_library (orvanel_application STATIC)
 

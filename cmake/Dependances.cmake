@@ -4,6 +4,9 @@ find_package (JUCE 7.0.5 CONFIG REQUIRED)
 find_package (PkgConfig REQUIRED)
 find_package (Threads REQUIRED)
 
+# The link reads JSON with RapidJSON's strict, iterative reader (header-only).
+find_package (RapidJSON CONFIG REQUIRED)
+
 # Debian's JUCE bundles none of the codec libraries: every target that links
 # the audio-format or graphics modules needs the system ones.
 pkg_check_modules (ORVANEL_LIBS_SYSTEME REQUIRED IMPORTED_TARGET
@@ -16,6 +19,8 @@ endif()
 
 if (ORVANEL_BENCH)
     find_package (benchmark REQUIRED)
+    # The other strict reader the link's was chosen against, measured beside it.
+    find_package (nlohmann_json 3 CONFIG REQUIRED)
 endif()
 
 # Configuration every copy of JUCE in the project is built with.

@@ -2,6 +2,7 @@
 // program's own ports (never 47860).
 
 #include "link/Membre.h"
+#include "link/LectureJson.h"
 #include "link/Objet.h"
 #include "link/Pont.h"
 #include "processor/OrvanelProcessor.h"

@@ -12,7 +12,12 @@ namespace
 
 Arrivees::Arrivees (std::function<void (const juce::var&)> d) : distribution (std::move (d)) {}
 
-bool Arrivees::deposer (juce::var message)
+bool Arrivees::pleine (size_t octetsEnPlus) const noexcept
+{
+    return file.size() >= CAPACITE || (! file.empty() && octetsEnFile + octetsEnPlus > OCTETS_MAX);
+}
+
+bool Arrivees::deposer (juce::var message, size_t octets)
 {
     std::unique_lock<std::mutex> garde (verrou);
 
@@ -22,20 +27,22 @@ bool Arrivees::deposer (juce::var message)
 
         for (auto& attente : file)
         {
-            if (estReglage (attente) && attente["parametre"].toString() == parametre)
+            if (estReglage (attente.valeur) && attente.valeur["parametre"].toString() == parametre)
             {
-                attente = std::move (message);
+                octetsEnFile = octetsEnFile - attente.octets + octets;
+                attente = { std::move (message), octets };
                 return ! fermee;
             }
         }
     }
 
-    place.wait (garde, [this] { return fermee || file.size() < CAPACITE; });
+    place.wait (garde, [this, octets] { return fermee || ! pleine (octets); });
 
     if (fermee)
         return false;
 
-    file.push_back (std::move (message));
+    file.push_back ({ std::move (message), octets });
+    octetsEnFile += octets;
 
     if (! postee)
     {
@@ -52,6 +59,7 @@ void Arrivees::fermer()
     const std::lock_guard<std::mutex> garde (verrou);
     fermee = true;
     file.clear();
+    octetsEnFile = 0;
     place.notify_all();
 }
 
@@ -85,7 +93,8 @@ void Arrivees::distribuer()
                 return;
             }
 
-            message = std::move (file.front());
+            message = std::move (file.front().valeur);
+            octetsEnFile -= file.front().octets;
             file.pop_front();
             place.notify_all();
         }

@@ -1,5 +1,5 @@
 #include "Membre.h"
-#include "Objet.h"
+#include "LectureJson.h"
 #include "Trame.h"
 
 #include <cerrno>
@@ -16,8 +16,10 @@ namespace
     constexpr int SANS_SIGNAL = 0; // SO_NOSIGPIPE, set on the socket, does the same
 #endif
 
-    // How often the reader looks up from a silent socket to see whether it should stop.
+    // How often the reader looks up from a silent socket, and a writer from a
+    // full one, to see whether it should stop.
     constexpr int VEILLE_LECTEUR_MS = 100;
+    constexpr int VEILLE_ECRITURE_MS = 50;
 
     bool attendrePrete (int prise, short evenement, int delaiMs)
     {
@@ -35,7 +37,9 @@ Membre::Connexion::Connexion (Membre& m)
 Membre::Connexion::~Connexion()
 {
     // Closing the queue first frees a reader waiting for room in it, and
-    // returns only once no message is being handed to the member.
+    // returns only once no message is being handed to the member. Once the
+    // socket is shut, the reader's every step is short (a poll slice, the
+    // parse of one payload), so it is waited for without a time-out.
     arrivees->fermer();
     signalThreadShouldExit();
     couper();
@@ -69,7 +73,7 @@ bool Membre::Connexion::ecrire (const juce::String& texte, int delaiMs)
     const int handle = prise.getRawSocketHandle();
     size_t ecrits = 0;
 
-    while (ecrits < octets.size())
+    while (ecrits < octets.size() && ! membre.threadShouldExit())
     {
         const auto n = ::send (handle, octets.data() + ecrits, octets.size() - ecrits, MSG_DONTWAIT | SANS_SIGNAL);
 
@@ -83,18 +87,22 @@ bool Membre::Connexion::ecrire (const juce::String& texte, int delaiMs)
 
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) && reste > 0)
         {
-            attendrePrete (handle, POLLOUT, reste);
+            attendrePrete (handle, POLLOUT, juce::jmin (reste, (juce::int32) VEILLE_ECRITURE_MS));
             continue;
         }
 
-        // The peer is gone or does not read. The stream now ends inside a
-        // frame, so it cannot go on: the reader sees the end and stops.
-        connectionLost();
-        couper();
-        return false;
+        break;
     }
 
-    return true;
+    if (ecrits == octets.size())
+        return true;
+
+    // The peer is gone or does not read, or the member is closing. The
+    // stream may now end inside a frame, so it cannot go on: the reader
+    // sees the end and stops.
+    connectionLost();
+    couper();
+    return false;
 }
 
 void Membre::Connexion::couper() noexcept
@@ -132,8 +140,12 @@ void Membre::Connexion::run()
             break;
 
         while (auto charge = decoupeur.suivante())
-            if (! arrivees->deposer (lireJson (charge->data(), charge->size())))
+        {
+            auto lu = lireTexte (charge->data(), charge->size());
+
+            if (membre.utile (lu.valeur) && ! arrivees->deposer (std::move (lu.valeur), lu.octets))
                 return;
+        }
 
         if (decoupeur.enEchec())
             break;
@@ -145,8 +157,6 @@ void Membre::Connexion::run()
 
 void Membre::Connexion::messageReceived (const juce::MemoryBlock& bloc)
 {
-    // Bytes that are not UTF-8 (JUCE's parser would read past their end) or
-    // nested too deep for its recursion arrive as text that is not JSON.
     if (bloc.getSize() <= TAILLE_MAX)
         membre.recevoir (lireJson (static_cast<const char*> (bloc.getData()), bloc.getSize()));
 }

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace quilmet::reseau
 {
@@ -47,11 +48,22 @@ Membre::Membre (const juce::String& p, const juce::String& r, const juce::String
 
 Membre::~Membre()
 {
-    // Every wait of the thread is bounded (a write by DELAI_ECRITURE_MS, a
-    // connection attempt by DELAI_CONNEXION_MS), so it ends well within this.
     signalThreadShouldExit();
+
+    // A write in progress ends at once. Whatever else the thread does is
+    // short (a connection attempt, DELAI_CONNEXION_MS at most) or cut by
+    // notify(), and it looks for the exit signal between any two steps and
+    // inside a write: it is waited for without a time-out, since a thread
+    // that JUCE kills inside a host may take the host with it.
+    {
+        const std::lock_guard<std::mutex> garde (verrou);
+
+        if (connexion != nullptr)
+            connexion->couper();
+    }
+
     notify();
-    stopThread (3000);
+    stopThread (-1);
     connexion.reset();
 }
 
@@ -93,12 +105,22 @@ void Membre::tour()
     }
 
     if (! connecte.load())
-    {
-        connexion.reset();
+        remplacerConnexion (nullptr);
+}
 
+void Membre::remplacerConnexion (std::unique_ptr<Connexion> nouvelle)
+{
+    {
         const std::lock_guard<std::mutex> garde (verrou);
+        std::swap (connexion, nouvelle);
+
+        // What other threads queued was meant for the connection before.
         enAttente.clear();
     }
+
+    // The old connection's reader is joined here, outside the lock that
+    // the host's threads take.
+    nouvelle.reset();
 }
 
 bool Membre::essayerPorts()
@@ -111,11 +133,7 @@ bool Membre::essayerPorts()
 
         if (essai->connecter (port, DELAI_CONNEXION_MS))
         {
-            connexion = std::move (essai);
-
-            // What other threads queued was meant for the connection before.
-            const std::lock_guard<std::mutex> garde (verrou);
-            enAttente.clear();
+            remplacerConnexion (std::move (essai));
             connecte = true;
             dernierEnvoi = {};
             return true;
@@ -172,7 +190,7 @@ void Membre::ecrire (const juce::String& texte)
 
 void Membre::viderEnAttente()
 {
-    for (;;)
+    while (! threadShouldExit())
     {
         juce::String texte;
 
@@ -223,30 +241,60 @@ void Membre::changerPiste (const juce::String& nom)
     envoyer (objet ({ { "type", "piste" }, { "piste", nom } }));
 }
 
-void Membre::recevoir (const juce::var& message)
+namespace
 {
-    const auto type = message["type"].toString();
-
-    if (type == "regler")
+    /** A "regler" message as the member applies it: by raw value when it has
+        "brut", else by normalised value. */
+    struct Reglage
     {
-        const auto parametre = message["parametre"].toString();
+        juce::String parametre;
+        bool brut;
+        float valeur;
+    };
+
+    /** Nothing when the message is no setting or its number is not finite
+        ("nan", "inf" or 1e999 set nothing, like a parameter nobody has). */
+    std::optional<Reglage> lireReglage (const juce::var& message)
+    {
+        if (message["type"].toString() != "regler")
+            return std::nullopt;
 
         const bool brut = message.hasProperty ("brut");
         const auto valeur = (double) message[brut ? "brut" : "valeur"];
 
-        // "nan", "inf" or 1e999 set nothing, like a parameter nobody has.
         if (! std::isfinite (valeur))
-            return;
+            return std::nullopt;
 
         // Out of a float's range is out of every parameter's: the hooks clamp it.
-        const auto v = (float) juce::jlimit ((double) -FLT_MAX, (double) FLT_MAX, valeur);
-
-        if (brut && reglerBrut)
-            reglerBrut (parametre, v);
-        else if (! brut && reglerValeur)
-            reglerValeur (parametre, v);
+        return Reglage { message["parametre"].toString(), brut,
+                         (float) juce::jlimit ((double) -FLT_MAX, (double) FLT_MAX, valeur) };
     }
-    else if (type != "bienvenue" && autreMessage)
+
+    bool estAutre (const juce::var& message)
+    {
+        const auto type = message["type"].toString();
+        return type != "regler" && type != "bienvenue";
+    }
+}
+
+bool Membre::utile (const juce::var& message) const
+{
+    if (const auto reglage = lireReglage (message))
+        return reglage->brut ? (bool) reglerBrut : (bool) reglerValeur;
+
+    return autreMessage && estAutre (message);
+}
+
+void Membre::recevoir (const juce::var& message)
+{
+    if (const auto reglage = lireReglage (message))
+    {
+        if (reglage->brut && reglerBrut)
+            reglerBrut (reglage->parametre, reglage->valeur);
+        else if (! reglage->brut && reglerValeur)
+            reglerValeur (reglage->parametre, reglage->valeur);
+    }
+    else if (autreMessage && estAutre (message))
     {
         autreMessage (message);
     }

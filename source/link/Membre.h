@@ -65,11 +65,16 @@ public:
         /** Connects to 127.0.0.1:port within `delaiMs` and starts reading. */
         bool connecter (int port, int delaiMs);
 
-        /** Writes one frame, giving up after `delaiMs`: a peer that does
-            not read loses the connection (half a frame cannot be taken back). */
+        /** Writes one frame, giving up after `delaiMs` or as soon as the
+            member's thread is asked to stop: a peer that does not read loses
+            the connection (half a frame cannot be taken back). */
         bool ecrire (const juce::String& texte, int delaiMs);
 
         bool estConnectee() const noexcept { return vivante.load(); }
+
+        /** Shuts the socket down from any thread: a read or a write in
+            progress ends at once, and so does the connection. */
+        void couper() noexcept;
 
         void connectionMade();
         void connectionLost();
@@ -79,7 +84,6 @@ public:
 
     private:
         void run() override;
-        void couper() noexcept;
 
         Membre& membre;
         juce::StreamingSocket prise;
@@ -102,6 +106,11 @@ public:
     void recevoir (const juce::var& message);
 
 private:
+    /** Whether `recevoir` would do anything with the message: the reader
+        queues nothing else. */
+    bool utile (const juce::var& message) const;
+
+    void remplacerConnexion (std::unique_ptr<Connexion> nouvelle);
     void tour();
     bool essayerPorts();
     void direBonjour();
@@ -109,8 +118,8 @@ private:
     void ecrire (const juce::String& texte);
     void viderEnAttente();
 
-    std::unique_ptr<Connexion> connexion; // the member's thread's alone
-    std::mutex verrou;                    // guards `piste` and `enAttente`
+    std::unique_ptr<Connexion> connexion; // changed by the member's thread only, under `verrou`
+    std::mutex verrou;                    // guards `piste`, `enAttente` and changes of `connexion`
     juce::String piste;
     std::deque<juce::String> enAttente;   // sent from other threads, for the member's thread to write
     juce::String dernierEnvoi;

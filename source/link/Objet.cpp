@@ -1,16 +1,21 @@
 #include "Objet.h"
 
 #include <cmath>
-#include <limits>
 
 namespace quilmet::reseau
 {
 namespace
 {
-    void ecrireTexte (juce::MemoryOutputStream& sortie, const juce::String& texte)
+    void ecrireEchappe (juce::MemoryOutputStream& sortie, unsigned int caractere)
+    {
+        sortie << "\\u00" << juce::String::toHexString ((int) caractere).paddedLeft ('0', 2);
+    }
+
+    void ecrireTexte (juce::MemoryOutputStream& sortie, const juce::String& texte, Echappement echappement)
     {
         // Raw UTF-8 except for what JSON forbids raw: quotes, backslashes and
-        // control characters (DEL too, as the link always wrote it).
+        // control characters (DEL too, as the link always wrote it; C1 as
+        // well for a terminal, where they act as escape sequences).
         sortie << '"';
 
         for (auto* p = texte.toRawUTF8(); *p != 0; ++p)
@@ -29,9 +34,18 @@ namespace
 
                 default:
                     if (octet < 0x20 || octet == 0x7f)
-                        sortie << "\\u00" << juce::String::toHexString ((int) octet).paddedLeft ('0', 2);
+                    {
+                        ecrireEchappe (sortie, octet);
+                    }
+                    else if (echappement == Echappement::terminal && octet == 0xc2 && (unsigned char) p[1] >= 0x80 && (unsigned char) p[1] < 0xa0)
+                    {
+                        ecrireEchappe (sortie, (unsigned char) p[1]); // U+0080 to U+009F, two bytes in UTF-8
+                        ++p;
+                    }
                     else
+                    {
                         sortie.writeByte ((char) octet);
+                    }
             }
         }
 
@@ -55,11 +69,11 @@ namespace
         return texte.substring (0, dernier + 1);
     }
 
-    void ecrire (juce::MemoryOutputStream& sortie, const juce::var& v)
+    void ecrire (juce::MemoryOutputStream& sortie, const juce::var& v, Echappement echappement)
     {
         if (v.isString())
         {
-            ecrireTexte (sortie, v.toString());
+            ecrireTexte (sortie, v.toString(), echappement);
         }
         else if (v.isBool())
         {
@@ -82,7 +96,7 @@ namespace
                 if (i > 0)
                     sortie << ", ";
 
-                ecrire (sortie, tableau->getReference (i));
+                ecrire (sortie, tableau->getReference (i), echappement);
             }
 
             sortie << ']';
@@ -97,9 +111,9 @@ namespace
                 if (i > 0)
                     sortie << ", ";
 
-                ecrireTexte (sortie, proprietes.getName (i).toString());
+                ecrireTexte (sortie, proprietes.getName (i).toString(), echappement);
                 sortie << ": ";
-                ecrire (sortie, proprietes.getValueAt (i));
+                ecrire (sortie, proprietes.getValueAt (i), echappement);
             }
 
             sortie << '}';
@@ -108,60 +122,6 @@ namespace
         {
             sortie << "null"; // void, undefined, and what JSON cannot hold
         }
-    }
-
-    /** Whether JUCE's parser can be given the text safely, in one linear
-        pass over it (what is inside strings aside):
-        - no array or object opens deeper than PROFONDEUR_MAX (the parser
-          recurses once per level);
-        - no NUL byte anywhere (JSON has none; the parser takes the first one
-          for the end of the text);
-        - every '-' is followed at once by a digit. After a '-', the parser
-          consumes the next non-blank character as the number's first digit
-          whatever it is, so "-" at the end of the text (or before a NUL)
-          makes it read past the end of its buffer. JSON itself wants the
-          digit right after the sign. */
-    bool sansDangerPourLeLecteur (const char* texte, std::size_t taille) noexcept
-    {
-        int profondeur = 0;
-        bool dansChaine = false, echappe = false;
-
-        for (std::size_t i = 0; i < taille; ++i)
-        {
-            const char c = texte[i];
-
-            if (c == 0)
-                return false;
-
-            if (dansChaine)
-            {
-                if (echappe)
-                    echappe = false;
-                else if (c == '\\')
-                    echappe = true;
-                else if (c == '"')
-                    dansChaine = false;
-            }
-            else if (c == '"')
-            {
-                dansChaine = true;
-            }
-            else if (c == '[' || c == '{')
-            {
-                if (++profondeur > PROFONDEUR_MAX)
-                    return false;
-            }
-            else if (c == ']' || c == '}')
-            {
-                --profondeur;
-            }
-            else if (c == '-' && (i + 1 >= taille || texte[i + 1] < '0' || texte[i + 1] > '9'))
-            {
-                return false;
-            }
-        }
-
-        return true;
     }
 }
 
@@ -175,25 +135,10 @@ juce::var objet (std::initializer_list<std::pair<const char*, juce::var>> propri
     return juce::var (o);
 }
 
-juce::String texteJson (const juce::var& valeur)
+juce::String texteJson (const juce::var& valeur, Echappement echappement)
 {
     juce::MemoryOutputStream sortie;
-    ecrire (sortie, valeur);
+    ecrire (sortie, valeur, echappement);
     return sortie.toUTF8();
-}
-
-juce::var lireJson (const char* texte, std::size_t taille)
-{
-    if (taille > (std::size_t) std::numeric_limits<int>::max()
-        || ! juce::CharPointer_UTF8::isValidString (texte, (int) taille)
-        || ! sansDangerPourLeLecteur (texte, taille))
-        return {};
-
-    juce::var valeur;
-
-    if (juce::JSON::parse (juce::String::fromUTF8 (texte, (int) taille), valeur).failed())
-        return {};
-
-    return valeur;
 }
 }

@@ -4,6 +4,9 @@ namespace quilmet::reseau
 {
 namespace
 {
+    // What a stream of ordinary frames keeps between two reads.
+    constexpr std::size_t RESERVE = 64u << 10;
+
     void ecrire32 (std::string& s, std::uint32_t v)
     {
         for (int i = 0; i < 4; ++i)
@@ -40,6 +43,11 @@ bool Decoupeur::ajouter (const char* octets, std::size_t nombre)
     // per frame: a stream of tiny frames stays linear.
     tampon.erase (0, debut);
     debut = 0;
+
+    // The room a large frame took is given back once it has gone.
+    if (tampon.empty() && tampon.capacity() > RESERVE)
+        std::string().swap (tampon);
+
     tampon.append (octets, nombre);
     verifierEntete();
     return ! echec;

@@ -32,6 +32,9 @@ public:
 
     bool enEchec() const noexcept { return echec; }
 
+    /** Memory the stream holds until its next frame is complete. */
+    std::size_t octetsRetenus() const noexcept { return tampon.capacity(); }
+
 private:
     void verifierEntete() noexcept;
 

@@ -1,6 +1,7 @@
 // libFuzzer target: any byte stream a peer may send, cut into frames as the
 // plug-in's reader and quilmet-lien cut it, arriving in pieces of any size.
 
+#include "link/LectureJson.h"
 #include "link/Objet.h"
 #include "link/Trame.h"
 

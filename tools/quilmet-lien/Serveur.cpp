@@ -2,6 +2,7 @@
 #include "Prises.h"
 #include "Valeurs.h"
 
+#include "link/LectureJson.h"
 #include "link/Objet.h"
 
 #include <arpa/inet.h>
@@ -13,7 +14,8 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <unordered_map>
+#include <algorithm>
+#include <map>
 
 namespace lien
 {
@@ -21,11 +23,21 @@ namespace
 {
     juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
 
-    // Every line printed may hold a client's text: no control character reaches the terminal.
+    // Every line printed may hold a client's text: no control character
+    // reaches the terminal, and a JSON line stays JSON.
     void sortie (const juce::String& ligne)
     {
         std::cout << lisible (ligne).toStdString() << std::endl;
     }
+
+    void sortieJson (const juce::var& json)
+    {
+        std::cout << quilmet::reseau::texteJson (json, quilmet::reseau::Echappement::terminal).toStdString() << std::endl;
+    }
+
+    size_t octetsDe (const juce::String& texte) { return texte.getNumBytesAsUTF8(); }
+
+    juce::String enMio (size_t octets) { return juce::String ((int) (octets >> 20)) + " Mio"; }
 
     // After accept fails (out of descriptors, most likely), the listening
     // socket stays readable: it is left alone this long instead of spinning.
@@ -120,10 +132,10 @@ void Serveur::executer()
 
                 for (auto fin = ligneEnCours.find ('\n'); fin != std::string::npos; fin = ligneEnCours.find ('\n'))
                 {
-                    const auto ligne = juce::String::fromUTF8 (ligneEnCours.data(), (int) fin).trim();
+                    const auto ligne = ligneEnCours.substr (0, fin);
                     ligneEnCours.erase (0, fin + 1);
 
-                    if (ligne.isNotEmpty() && ! commande (ligne))
+                    if (! commande (ligne.data(), ligne.size()))
                         return;
                 }
             }
@@ -138,6 +150,7 @@ void Serveur::executer()
         }
 
         congedierLesMuets();
+        tenirLeBudget();
     }
 }
 
@@ -173,6 +186,60 @@ void Serveur::congedierLesMuets()
 
     for (int prise : muets)
         fermer (prise);
+}
+
+size_t Serveur::Client::octetsRetenus() const noexcept
+{
+    return decoupeur.octetsRetenus() + aEnvoyer.capacity() + octetsIdentite + octetsParametres;
+}
+
+void Serveur::tenirLeBudget()
+{
+    std::vector<std::pair<int, juce::String>> abandons;
+    std::vector<std::pair<size_t, int>> tailles;
+    size_t total = 0;
+
+    for (const auto& [prise, client] : clients)
+    {
+        const auto octets = client->octetsRetenus();
+
+        if (octets > OCTETS_CLIENT_MAX)
+        {
+            abandons.push_back ({ prise, utf8 ("il retenait plus de ") + enMio (OCTETS_CLIENT_MAX) + utf8 (" de mémoire") });
+        }
+        else
+        {
+            tailles.push_back ({ octets, prise });
+            total += octets;
+        }
+    }
+
+    // Past the total, the clients that keep the most go first: an instance
+    // keeps a few kilobytes.
+    if (total > OCTETS_TOTAL_MAX)
+    {
+        std::sort (tailles.begin(), tailles.end(), std::greater<>());
+
+        for (const auto& [octets, prise] : tailles)
+        {
+            if (total <= OCTETS_TOTAL_MAX)
+                break;
+
+            total -= octets;
+            abandons.push_back ({ prise, utf8 ("les clients retenaient plus de ") + enMio (OCTETS_TOTAL_MAX) + utf8 (" de mémoire") });
+        }
+    }
+
+    for (const auto& [prise, raison] : abandons)
+        abandonner (prise, raison);
+}
+
+void Serveur::abandonner (int prise, const juce::String& raison)
+{
+    const auto& client = *clients.at (prise);
+    std::cerr << lisible (utf8 ("quilmet-lien : client ") + (client.annonce ? court (client.id) : utf8 ("sans bonjour"))
+                          + utf8 (" abandonné : ") + raison).toStdString() << std::endl;
+    fermer (prise);
 }
 
 void Serveur::accepter()
@@ -259,7 +326,7 @@ bool Serveur::ecrire (Client& client)
 
 bool Serveur::traiter (Client& client, const std::string& charge)
 {
-    const auto message = quilmet::reseau::lireJson (charge.data(), charge.size());
+    const auto [message, octets] = quilmet::reseau::lireTexte (charge.data(), charge.size());
 
     if (! message.isObject())
         return false; // not a message of the link
@@ -273,6 +340,8 @@ bool Serveur::traiter (Client& client, const std::string& charge)
         client.logiciel = message["logiciel"].toString();
         client.plugin = message["plugin"].toString();
         client.parametres = message["parametres"];
+        client.octetsIdentite = octetsDe (client.id) + octetsDe (client.piste) + octetsDe (client.logiciel) + octetsDe (client.plugin);
+        client.octetsParametres = octets;
         client.annonce = true;
         envoyer (client, quilmet::reseau::objet ({ { "type", "bienvenue" } }));
 
@@ -284,6 +353,7 @@ bool Serveur::traiter (Client& client, const std::string& charge)
     {
         const auto avant = client.piste;
         client.piste = message["piste"].toString();
+        client.octetsIdentite = client.octetsIdentite - octetsDe (avant) + octetsDe (client.piste);
         evenement (court (client.id) + utf8 ("  piste « ") + avant + utf8 (" » → « ") + client.piste + utf8 (" »"),
                    quilmet::reseau::objet ({ { "evenement", "piste" }, { "id", client.id },
                                              { "avant", avant }, { "apres", client.piste } }));
@@ -293,6 +363,7 @@ bool Serveur::traiter (Client& client, const std::string& charge)
         const auto nouveaux = message["parametres"];
         comparer (client, nouveaux);
         client.parametres = nouveaux;
+        client.octetsParametres = octets;
     }
 
     return true;
@@ -300,8 +371,9 @@ bool Serveur::traiter (Client& client, const std::string& charge)
 
 void Serveur::comparer (const Client& client, const juce::var& nouveaux)
 {
-    // One pass over each list, whatever their length.
-    std::unordered_map<juce::String, juce::String> avant;
+    // An ordered map: its cost depends on the lists' length, never on
+    // which ids a client chose (a hash of them could be made to collide).
+    std::map<juce::String, juce::String> avant;
 
     for (int j = 0; j < client.parametres.size(); ++j)
         avant[client.parametres[j]["id"].toString()] = texteParametre (client.parametres[j]);
@@ -353,11 +425,23 @@ void Serveur::envoyer (Client& client, const juce::var& message)
 }
 
 //==============================================================================
-bool Serveur::commande (const juce::String& ligne)
+bool Serveur::commande (const char* octets, size_t taille)
 {
+    // Bytes that are not UTF-8 never become a juce::String.
+    if (! quilmet::reseau::estUtf8Valide (octets, taille))
+    {
+        erreur (utf8 ("commande illisible : ce n'est pas du texte UTF-8"));
+        return true;
+    }
+
+    const auto ligne = juce::String::fromUTF8 (octets, (int) taille).trim();
+
+    if (ligne.isEmpty())
+        return true;
+
     if (json)
     {
-        const auto c = quilmet::reseau::lireJson (ligne.toRawUTF8(), ligne.getNumBytesAsUTF8());
+        const auto c = quilmet::reseau::lireJson (octets, taille);
 
         if (! c.isObject())
         {
@@ -445,7 +529,7 @@ void Serveur::lister()
     }
 
     if (json)
-        sortie (quilmet::reseau::texteJson (quilmet::reseau::objet ({ { "reponse", "liste" }, { "instances", instances } })));
+        sortieJson (quilmet::reseau::objet ({ { "reponse", "liste" }, { "instances", instances } }));
     else if (instances.isEmpty())
         sortie (utf8 ("aucune instance"));
 }
@@ -464,8 +548,7 @@ void Serveur::montrer (const juce::String& id)
 
     if (json)
     {
-        sortie (quilmet::reseau::texteJson (quilmet::reseau::objet ({ { "reponse", "parametres" }, { "id", liste.front()->id },
-                                                                      { "parametres", parametres } })));
+        sortieJson (quilmet::reseau::objet ({ { "reponse", "parametres" }, { "id", liste.front()->id }, { "parametres", parametres } }));
         return;
     }
 
@@ -505,20 +588,23 @@ void Serveur::regler (const juce::String& id, const juce::String& piste, const j
         envoyer (*client, message);
 
     if (json)
-        sortie (quilmet::reseau::texteJson (quilmet::reseau::objet ({ { "reponse", "regle" }, { "envois", (int) liste.size() } })));
+        sortieJson (quilmet::reseau::objet ({ { "reponse", "regle" }, { "envois", (int) liste.size() } }));
     else
         sortie (utf8 ("envoyé à ") + juce::String ((int) liste.size()) + " instance(s)");
 }
 
 void Serveur::evenement (const juce::String& texte, const juce::var& message)
 {
-    sortie (json ? quilmet::reseau::texteJson (message) : texte);
+    if (json)
+        sortieJson (message);
+    else
+        sortie (texte);
 }
 
 void Serveur::erreur (const juce::String& texte)
 {
     if (json)
-        sortie (quilmet::reseau::texteJson (quilmet::reseau::objet ({ { "erreur", texte } })));
+        sortieJson (quilmet::reseau::objet ({ { "erreur", texte } }));
     else
         std::cerr << lisible (texte).toStdString() << std::endl;
 }

@@ -42,6 +42,13 @@ public:
     /** How long a connection may stay without its "bonjour". */
     static constexpr juce::uint32 DELAI_BONJOUR_MS = 10000;
 
+    /** Memory the server may keep for one client (its announcement, its
+        unfinished frame, its unread answers), and for all of them together:
+        past the first the client is dropped, past the second the clients
+        that keep the most. Either way a line on stderr says so. */
+    static constexpr size_t OCTETS_CLIENT_MAX = 16u << 20;
+    static constexpr size_t OCTETS_TOTAL_MAX = 64u << 20;
+
 private:
     struct Client
     {
@@ -51,7 +58,10 @@ private:
         std::string aEnvoyer;
         juce::String id, piste, logiciel, plugin;
         juce::var parametres;
+        size_t octetsIdentite = 0, octetsParametres = 0; // what the texts and the list hold, about
         bool annonce = false;
+
+        size_t octetsRetenus() const noexcept;
     };
 
     void accepter();
@@ -62,9 +72,11 @@ private:
     void fermer (int prise);
     void envoyer (Client&, const juce::var& message);
     void congedierLesMuets();
+    void tenirLeBudget();
+    void abandonner (int prise, const juce::String& raison);
     int prochainDelai() const;
 
-    bool commande (const juce::String& ligne);
+    bool commande (const char* octets, size_t taille);
     bool commandeJson (const juce::var& c);
     void lister();
     void montrer (const juce::String& cible);

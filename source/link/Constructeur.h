@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace quilmet::reseau
+{
+/** Deepest nesting of arrays and objects in a link message. */
+inline constexpr std::size_t PROFONDEUR_MAX = 64;
+
+/** Most members of one object, and elements of one array, in a link message.
+    The link's largest real message, a parameter list, holds one object per
+    parameter and six members in each. */
+inline constexpr std::size_t MEMBRES_MAX = 256;
+inline constexpr std::size_t ELEMENTS_MAX = 65536;
+
+/** Builds the `juce::var` of one JSON text from the events of a strict,
+    non-recursive reader (start of an object, a key, a number...), in time
+    and memory linear in the text. Every event answers false once the text
+    breaks one of the link's limits, which stops the reader:
+    - deeper than PROFONDEUR_MAX, an object of more than MEMBRES_MAX members
+      or an array of more than ELEMENTS_MAX elements;
+    - a string holding U+0000 or a lone surrogate: a `juce::String` can hold
+      neither.
+
+    Members whose key is not a word of the link (see `cleDuLien`) are read
+    and counted but not built: a `juce::Identifier` is interned in JUCE's
+    process-wide string pool, whose insertion is linear in its size, so
+    names chosen by a peer would cost the whole process quadratic time. The
+    link itself never reads such a member.
+
+    Threads: any, one object per text. */
+class Constructeur
+{
+public:
+    Constructeur();
+
+    bool nul();
+    bool booleen (bool);
+    bool entier (std::int64_t);
+    bool naturel (std::uint64_t);
+    bool reel (double);
+    bool texte (const char* utf8, std::size_t taille);
+    bool debutObjet();
+    bool cle (const char* utf8, std::size_t taille);
+    bool finObjet();
+    bool debutTableau();
+    bool finTableau();
+
+    /** The value read, once the reader has reached the end of the text. */
+    juce::var resultat() const { return racine; }
+
+    /** About how many bytes of memory the built value holds. */
+    std::size_t octets() const noexcept { return memoire; }
+
+private:
+    struct Niveau
+    {
+        juce::var conteneur;                   // void when it is not built
+        bool tableau = false;
+        const juce::Identifier* cle = nullptr; // the member being read, when it is built
+        std::size_t nombre = 0;                // members or elements so far
+    };
+
+    bool placer (juce::var valeur, std::size_t taille);
+    bool ouvrir (juce::var conteneur, bool tableau, std::size_t taille);
+    bool fermer();
+    bool construit() const noexcept;
+
+    std::vector<Niveau> pile;
+    juce::var racine;
+    std::size_t memoire = 0;
+};
+
+/** The word of the link spelt by these UTF-8 bytes, or null: the keys of
+    every message either end reads (message types, parameter objects and
+    quilmet-lien's commands). */
+const juce::Identifier* cleDuLien (const char* utf8, std::size_t taille) noexcept;
+}
