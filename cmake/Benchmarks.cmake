@@ -7,8 +7,10 @@ add_executable (orvanel_bench
     bench/MoteurBench.cpp
     bench/AutoBench.cpp
     bench/EditeurBench.cpp
-    bench/FenetreBench.cpp)
-target_link_libraries (orvanel_bench PRIVATE orvanel_application orvanel_reference benchmark::benchmark orvanel_avertissements)
+    bench/FenetreBench.cpp
+    bench/JsonBench.cpp)
+target_link_libraries (orvanel_bench PRIVATE orvanel_application orvanel_reference benchmark::benchmark
+    nlohmann_json::nlohmann_json orvanel_avertissements)
 
 # The open-window benchmark answers X errors itself, as a host does.
 if (CMAKE_SYSTEM_NAME STREQUAL "Linux")

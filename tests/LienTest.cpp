@@ -361,6 +361,105 @@ TEST (Lien, TextesQuiFeraientLireLeLecteurAuDela)
     }
 }
 
+TEST (Lien, JsonStrictEtSesLimites)
+{
+    // What the link's reader takes and what it refuses, in the plug-in and
+    // in quilmet-lien alike: JSON as RFC 8259 writes it, nothing of what
+    // lenient parsers add, within the link's limits.
+    const auto imbrique = [] (size_t n) { return std::string (n, '[') + std::string (n, ']'); };
+    const auto objet = [] (int membres)
+    {
+        std::string o = "{";
+        for (int i = 0; i < membres; ++i)
+            o += "\"c" + std::to_string (i) + "\": 0,";
+        o.back() = '}';
+        return o;
+    };
+    const auto tableau = [] (size_t elements)
+    {
+        std::string t = "[";
+        for (size_t i = 0; i < elements; ++i)
+            t += "0,";
+        t.back() = ']';
+        return t;
+    };
+
+    struct Cas { const char* nom; std::string texte; bool json; };
+    const Cas cas[] {
+        { "objet", R"({"type": "regler", "brut": -2.5e3})", true },
+        { "valeurs simples", R"([1, -0, 0.5, 1E+2, true, false, null, "é\n\u00e9\ud83c\udfb5", ""])", true },
+        { "blancs autour", " \t\r\n[1] \n", true },
+        { "texte seul", R"("abc")", true },
+        { "64 niveaux", imbrique (64), true },
+        { "256 membres", objet (256), true },
+        { "65 536 éléments", tableau (65536), true },
+        { "un nombre énorme", "[1888888888888888888800]", true },
+
+        { "guillemets simples", "['a']", false },
+        { "NaN", "[NaN]", false },
+        { "Infinity", "[Infinity]", false },
+        { "nombre hors des doubles", "[1e999]", false },
+        { "virgule finale de tableau", "[1,]", false },
+        { "virgule finale d'objet", R"({"a": 1,})", false },
+        { "commentaire //", "// c\n[1]", false },
+        { "commentaire /* */", "/* c */ [1]", false },
+        { "moins seul", "-", false },
+        { "moins puis crochet", "[-]", false },
+        { "plus devant", "[+1]", false },
+        { "zéro devant", "[01]", false },
+        { "hexadécimal", "[0x10]", false },
+        { "point sans chiffre", "[1.]", false },
+        { "octet nul après le texte", std::string ("[1]\0", 4), false },
+        { "octet nul dans une chaîne", std::string ("[\"a\0b\"]", 7), false },
+        { "\\u0000 dans une chaîne", R"(["a\u0000b"])", false },
+        { "tabulation brute dans une chaîne", "[\"a\tb\"]", false },
+        { "UTF-8 invalide", "[\"\xff\"]", false },
+        { "UTF-8 trop long", "[\"\xc0\xaf\"]", false },
+        { "demi-paire brute", "[\"\xed\xa0\x80\"]", false },
+        { "au-delà de U+10FFFF", "[\"\xf4\x90\x80\x80\"]", false },
+        { "demi-paire haute échappée", R"(["\ud800"])", false },
+        { "demi-paire basse échappée", R"(["\udc00"])", false },
+        { "clé non UTF-8", "{\"\xff\": 1}", false },
+        { "clé sans guillemets", "{a: 1}", false },
+        { "deux valeurs", "[1] [2]", false },
+        { "crochet de trop", "[1]]", false },
+        { "texte vide", "", false },
+        { "blancs seuls", " \n", false },
+        { "65 niveaux", imbrique (65), false },
+        { "257 membres", objet (257), false },
+        { "65 537 éléments", tableau (65537), false },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        const auto lu = quilmet::reseau::lireTexte (c.texte.data(), c.texte.size());
+        EXPECT_EQ (lu.valeur.isVoid(), ! c.json);
+        EXPECT_EQ (lu.octets == 0, ! c.json);
+    }
+
+    // The values themselves, as JUCE types them.
+    const std::string valeurs (R"([1, 4294967296, 0.5, "é", true, null, {"id": "x"}, 1888888888888888888800])");
+    const auto v = quilmet::reseau::lireJson (valeurs.data(), valeurs.size());
+    ASSERT_EQ (v.size(), 8);
+    EXPECT_TRUE (v[0].isInt());
+    EXPECT_TRUE (v[1].isInt64());
+    EXPECT_EQ ((juce::int64) v[1], (juce::int64) 1 << 32);
+    EXPECT_TRUE (v[2].isDouble());
+    EXPECT_EQ (v[3].toString(), juce::String::fromUTF8 ("é"));
+    EXPECT_TRUE (v[4].isBool());
+    EXPECT_TRUE (v[5].isVoid());
+    EXPECT_EQ (v[6]["id"].toString(), "x");
+    EXPECT_DOUBLE_EQ ((double) v[7], 1888888888888888888800.0);
+
+    // Members under keys the link never reads are left out, whatever they
+    // hold; a key given twice keeps its last value.
+    const std::string inconnues (R"({"type": "regler", "zz": [[1, 2], {"type": 3}], "parametre": "a", "parametre": "mono1", "yy": 1})");
+    const auto m = quilmet::reseau::lireJson (inconnues.data(), inconnues.size());
+    EXPECT_EQ (cles (m), juce::StringArray ({ "type", "parametre" }));
+    EXPECT_EQ (m["parametre"].toString(), "mono1");
+}
+
 TEST (Lien, ImbricationProfondeParLeServeur)
 {
     // A frame of nothing but "[" from the server used to end the host; now
@@ -469,6 +568,46 @@ namespace
     }
 }
 
+TEST (Lien, LaMemoireCompteeMajoreLaMemoireTenue)
+{
+    // The link's memory bounds (the member's queue, quilmet-lien's budgets,
+    // the cap on one value) hold only if the count of a value's memory is
+    // never below what it takes; it should not be far above either.
+    const auto liste = [] (const std::string& morceau, size_t n)
+    {
+        std::string t = "[";
+        for (size_t i = 0; i < n; ++i)
+            t += morceau + ",";
+        t.back() = ']';
+        return t;
+    };
+
+    struct Cas { const char* nom; std::string texte; };
+    const Cas cas[] {
+        { "tableaux vides", liste ("[]", 60000) },
+        { "objets vides", liste ("{}", 60000) },
+        { "tableaux d'un élément", liste ("[0]", 40000) },
+        { "textes courts", liste ("\"ab\"", 60000) },
+        { "textes vides", liste ("\"\"", 60000) },
+        { "entiers", liste ("7", 60000) },
+        { "paramètres", liste (R"({"id": "coupe1", "nom": "Limite", "valeur": 0.25, "brut": 120.0, "texte": "120 Hz", "pas": 2147483647})", 5000) },
+        { "chaînes de 60 niveaux", liste (std::string (60, '[') + std::string (60, ']'), 500) },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        const auto avant = memoireVivante();
+        const auto lu = quilmet::reseau::lireTexte (c.texte.data(), c.texte.size());
+        const auto tenue = (memoireVivante() - avant) * (1 << 20);
+        const auto comptee = (double) lu.octets;
+
+        ASSERT_FALSE (lu.valeur.isVoid());
+        EXPECT_GE (comptee, tenue);
+        EXPECT_LE (comptee, 4 * tenue);
+    }
+}
+
 TEST (Lien, ServeursHostiles)
 {
     // Whatever a local server sends or withholds, the instance lives on,
@@ -483,6 +622,16 @@ TEST (Lien, ServeursHostiles)
         const char* nom;
         std::function<void (ServeurEssai&, OrvanelProcessor&)> agir;
         bool reconnexion;
+        bool retireeAussitot = false; // the instance is removed right after `agir`
+    };
+
+    const auto objetDeCles = [] (int n)
+    {
+        std::string o = "{";
+        for (int i = 0; i < n; ++i)
+            o += "\"k" + std::to_string (i) + "\":0,";
+        o.back() = '}';
+        return o; // 92,000 keys: 0.97 MB
     };
 
     const Cas cas[] {
@@ -536,6 +685,39 @@ TEST (Lien, ServeursHostiles)
               pomper (1500);
               s.lire (true);
           }, true },
+        // A single quote opens no string in JSON: what follows is not hidden.
+        { "guillemet simple puis 200 000 [", [] (auto& s, auto&) { s.envoyer ("['\"'," + std::string (200000, '[')); }, false },
+        { "crochet et moins entre guillemets simples", [] (auto& s, auto&) { s.envoyer ("['\"', ']', -"); }, false },
+        { "objet de 92 000 clés", [objetDeCles] (auto& s, auto&) { s.envoyer (objetDeCles (92000)); }, false },
+        { "réglage non fini après un valide", [] (auto& s, auto& p)
+          {
+              // Both wait in the queue while the message thread is busy
+              // (this test holds it): the one that would not be applied
+              // must not take the other's place.
+              s.envoyer (R"({"type": "regler", "parametre": "mono1", "brut": 40})");
+              s.envoyer (R"({"type": "regler", "parametre": "mono1", "brut": "nan"})");
+              juce::Thread::sleep (300);
+              EXPECT_TRUE (jusquA ([&] { return valeur (p, "mono1") == 40.0f; }));
+          }, false },
+        { "retrait pendant une lecture lourde et une file d'envoi pleine", [objetDeCles] (auto& s, auto& p)
+          {
+              // The reader is busy with the heaviest payloads a server can
+              // send, and the member's queue of messages to write is full
+              // while the server reads just fast enough for each write to
+              // end within its time limit.
+              for (int i = 0; i < 6; ++i)
+                  s.envoyer (objetDeCles (90000));
+
+              s.debit (256 << 10);
+              for (int i = 0; i < 80; ++i)
+              {
+                  juce::AudioProcessor::TrackProperties piste;
+                  piste.name = juce::String::repeatedString ("r", 150000) + juce::String (i);
+                  p.updateTrackProperties (piste);
+              }
+
+              pomper (500);
+          }, false, true },
     };
 
     int brut = 10;
@@ -549,6 +731,14 @@ TEST (Lien, ServeursHostiles)
         const auto memoire = memoireVivante();
 
         c.agir (serveur, *p);
+
+        if (c.retireeAussitot)
+        {
+            const auto debut = juce::Time::getMillisecondCounterHiRes();
+            p.reset();
+            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1500.0);
+            continue;
+        }
 
         if (c.reconnexion)
         {

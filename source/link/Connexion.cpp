@@ -139,7 +139,7 @@ void Membre::Connexion::run()
         if (n <= 0 || ! decoupeur.ajouter (octets.data(), (size_t) n))
             break;
 
-        while (auto charge = decoupeur.suivante())
+        for (auto charge = decoupeur.suivante(); charge && ! threadShouldExit(); charge = decoupeur.suivante())
         {
             auto lu = lireTexte (charge->data(), charge->size());
 

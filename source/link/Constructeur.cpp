@@ -10,15 +10,27 @@ namespace quilmet::reseau
 {
 namespace
 {
-    // What the memory count adds per value: rough sizes of JUCE's blocks,
-    // plus what the allocator keeps beside each one. Arrays grow by half
-    // again, hence two slots per element.
+    // What the memory count adds per value: the sizes of JUCE's blocks, and
+    // what the allocator adds to each block. A JUCE array makes room for
+    // eight at its first element, then grows by half again: two slots per
+    // element cover the growth.
     constexpr std::size_t BLOC = 16;
-    constexpr std::size_t ELEMENT = 2 * sizeof (juce::var);
-    constexpr std::size_t MEMBRE = 2 * (sizeof (juce::Identifier) + sizeof (juce::var));
-    constexpr std::size_t TABLEAU = sizeof (juce::ReferenceCountedObject) + sizeof (juce::Array<juce::var>) + 2 * BLOC;
-    constexpr std::size_t OBJET = sizeof (juce::DynamicObject) + 2 * BLOC;
-    constexpr std::size_t CHAINE = 2 * sizeof (std::size_t) + 1 + BLOC;
+    constexpr std::size_t PREMIERS = 8;
+    constexpr std::size_t CASE_TABLEAU = sizeof (juce::var);
+    constexpr std::size_t CASE_OBJET = sizeof (juce::Identifier) + sizeof (juce::var);
+    constexpr std::size_t TABLEAU = sizeof (juce::ReferenceCountedObject) + sizeof (juce::Array<juce::var>) + BLOC;
+    constexpr std::size_t OBJET = sizeof (juce::DynamicObject) + BLOC;
+
+    constexpr std::size_t tailleChaine (std::size_t octets)
+    {
+        // An empty juce::String holds no block.
+        return octets == 0 ? 0 : (2 * sizeof (std::size_t) + octets + 1 + BLOC + 15) / 16 * 16;
+    }
+
+    constexpr std::size_t tailleCases (std::size_t nombre, std::size_t taille)
+    {
+        return nombre == 1 ? PREMIERS * taille + BLOC : 2 * taille;
+    }
 }
 
 Constructeur::Constructeur()
@@ -32,7 +44,7 @@ bool Constructeur::construit() const noexcept
         return true;
 
     const auto& parent = pile.back();
-    return ! parent.conteneur.isVoid() && (parent.tableau || parent.cle != nullptr);
+    return parent.tableau != nullptr || (parent.objet != nullptr && parent.cle != nullptr);
 }
 
 bool Constructeur::placer (juce::var valeur, std::size_t taille)
@@ -48,38 +60,53 @@ bool Constructeur::placer (juce::var valeur, std::size_t taille)
 
     // Elements count whether their array is built or not; members are
     // counted by their keys.
-    if (parent.tableau && ++parent.nombre > ELEMENTS_MAX)
+    if (parent.estTableau && ++parent.nombre > ELEMENTS_MAX)
         return false;
 
-    if (parent.conteneur.isVoid())
-        return true;
-
-    if (parent.tableau)
+    if (parent.tableau != nullptr)
     {
-        parent.conteneur.getArray()->add (std::move (valeur));
-        memoire += ELEMENT + taille;
+        parent.tableau->add (std::move (valeur));
+        memoire += tailleCases ((std::size_t) parent.tableau->size(), CASE_TABLEAU) + taille;
     }
-    else if (parent.cle != nullptr)
+    else if (parent.objet != nullptr && parent.cle != nullptr)
     {
-        parent.conteneur.getDynamicObject()->setProperty (*parent.cle, std::move (valeur));
-        memoire += MEMBRE + taille;
+        // A key given twice keeps the last value.
+        auto& proprietes = parent.objet->getProperties();
+        const auto avant = proprietes.size();
+        proprietes.set (*parent.cle, std::move (valeur));
+        memoire += (proprietes.size() > avant ? tailleCases ((std::size_t) proprietes.size(), CASE_OBJET) : 0) + taille;
     }
 
-    return true;
+    return memoire <= MEMOIRE_MAX;
 }
 
-bool Constructeur::ouvrir (juce::var conteneur, bool tableau, std::size_t taille)
+bool Constructeur::ouvrir (bool tableau)
 {
     if (pile.size() >= PROFONDEUR_MAX)
         return false;
 
-    if (! construit())
-        conteneur = juce::var();
+    Niveau niveau { tableau, nullptr, nullptr };
+    juce::var conteneur;
 
-    if (! placer (conteneur, conteneur.isVoid() ? 0 : taille))
+    if (construit())
+    {
+        if (tableau)
+        {
+            conteneur = juce::Array<juce::var>();
+            niveau.tableau = conteneur.getArray();
+        }
+        else
+        {
+            niveau.objet = new juce::DynamicObject();
+            conteneur = niveau.objet;
+        }
+    }
+
+    // The parent's copy of the var shares the array or object being filled.
+    if (! placer (std::move (conteneur), niveau.tableau != nullptr ? TABLEAU : niveau.objet != nullptr ? OBJET : 0))
         return false;
 
-    pile.push_back ({ std::move (conteneur), tableau, nullptr, 0 });
+    pile.push_back (niveau);
     return true;
 }
 
@@ -118,11 +145,11 @@ bool Constructeur::texte (const char* utf8, std::size_t taille)
     if (! construit())
         return placer ({}, 0);
 
-    return placer (juce::String::fromUTF8 (utf8, (int) taille), CHAINE + taille);
+    return placer (juce::String::fromUTF8 (utf8, (int) taille), tailleChaine (taille));
 }
 
-bool Constructeur::debutObjet()   { return ouvrir (new juce::DynamicObject(), false, OBJET); }
-bool Constructeur::debutTableau() { return ouvrir (juce::Array<juce::var>(), true, TABLEAU); }
+bool Constructeur::debutObjet()   { return ouvrir (false); }
+bool Constructeur::debutTableau() { return ouvrir (true); }
 bool Constructeur::finObjet()     { return fermer(); }
 bool Constructeur::finTableau()   { return fermer(); }
 
@@ -133,7 +160,7 @@ bool Constructeur::cle (const char* utf8, std::size_t taille)
     if (++objet.nombre > MEMBRES_MAX || ! estUtf8Valide (utf8, taille))
         return false;
 
-    objet.cle = objet.conteneur.isVoid() ? nullptr : cleDuLien (utf8, taille);
+    objet.cle = objet.objet != nullptr ? cleDuLien (utf8, taille) : nullptr;
     return true;
 }
 

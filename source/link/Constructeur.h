@@ -17,6 +17,12 @@ inline constexpr std::size_t PROFONDEUR_MAX = 64;
 inline constexpr std::size_t MEMBRES_MAX = 256;
 inline constexpr std::size_t ELEMENTS_MAX = 65536;
 
+/** Most memory the value of one link message may take once built (as
+    `Constructeur::octets` counts it). Every value is a few blocks of JUCE's,
+    so this also bounds the time a payload takes to read; a parameter list
+    of 20,000 parameters as the tests send it takes 10.6 MB of its 12.6. */
+inline constexpr std::size_t MEMOIRE_MAX = 12u << 20;
+
 /** Builds the `juce::var` of one JSON text from the events of a strict,
     non-recursive reader (start of an object, a key, a number...), in time
     and memory linear in the text. Every event answers false once the text
@@ -24,7 +30,8 @@ inline constexpr std::size_t ELEMENTS_MAX = 65536;
     - deeper than PROFONDEUR_MAX, an object of more than MEMBRES_MAX members
       or an array of more than ELEMENTS_MAX elements;
     - a string holding U+0000 or a lone surrogate: a `juce::String` can hold
-      neither.
+      neither;
+    - a value that would take more than MEMOIRE_MAX.
 
     Members whose key is not a word of the link (see `cleDuLien`) are read
     and counted but not built: a `juce::Identifier` is interned in JUCE's
@@ -57,16 +64,20 @@ public:
     std::size_t octets() const noexcept { return memoire; }
 
 private:
+    /** An array or object being read; `tableau` and `objet` point into the
+        value that holds it (the root, or its parent's value), null when it
+        is not built. */
     struct Niveau
     {
-        juce::var conteneur;                   // void when it is not built
-        bool tableau = false;
+        bool estTableau;
+        juce::Array<juce::var>* tableau;
+        juce::DynamicObject* objet;
         const juce::Identifier* cle = nullptr; // the member being read, when it is built
         std::size_t nombre = 0;                // members or elements so far
     };
 
     bool placer (juce::var valeur, std::size_t taille);
-    bool ouvrir (juce::var conteneur, bool tableau, std::size_t taille);
+    bool ouvrir (bool tableau);
     bool fermer();
     bool construit() const noexcept;
 

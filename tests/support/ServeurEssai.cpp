@@ -69,8 +69,15 @@ void ServeurEssai::boucle()
                 continue;
             }
 
+            // A slow reader takes a slice every 20 ms.
+            constexpr int PAUSE_MS = 20;
+            const auto limite = debitMax.load();
             char octets[65536];
-            const auto n = ::recv (s.fd, octets, sizeof (octets), 0);
+            const auto n = ::recv (s.fd, octets, limite > 0 ? std::min (sizeof (octets), limite * PAUSE_MS / 1000) : sizeof (octets), 0);
+
+            if (limite > 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (PAUSE_MS));
+
             const std::lock_guard<std::mutex> garde (verrou);
 
             if (n <= 0)

@@ -36,6 +36,9 @@ public:
     /** While false, the server accepts members but reads nothing from them. */
     void lire (bool oui) { lecture = oui; }
 
+    /** Reads about this many bytes a second at most (0: as fast as they come). */
+    void debit (size_t octetsParSeconde) { debitMax = octetsParSeconde; }
+
     /** Hangs up on every member. */
     void fermerClients();
 
@@ -44,6 +47,7 @@ private:
 
     int prise = -1;
     std::atomic<bool> fin { false }, lecture { true };
+    std::atomic<size_t> debitMax { 0 };
     std::mutex verrou;
     std::condition_variable changement;
     std::vector<juce::var> recus;
