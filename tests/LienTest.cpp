@@ -562,6 +562,16 @@ namespace
         return e;
     }
 
+    /** An object of `n` members, `{"k0":0,"k1":0,...}`: 92,000 make 0.97 MB. */
+    std::string objetDeCles (int n)
+    {
+        std::string o = "{";
+        for (int i = 0; i < n; ++i)
+            o += "\"k" + std::to_string (i) + "\":0,";
+        o.back() = '}';
+        return o;
+    }
+
     std::string reglage (const std::string& parametre, int brut)
     {
         return quilmet::reseau::trame (R"({"type": "regler", "parametre": ")" + parametre + R"(", "brut": )" + std::to_string (brut) + "}");
@@ -625,15 +635,6 @@ TEST (Lien, ServeursHostiles)
         bool retireeAussitot = false; // the instance is removed right after `agir`
     };
 
-    const auto objetDeCles = [] (int n)
-    {
-        std::string o = "{";
-        for (int i = 0; i < n; ++i)
-            o += "\"k" + std::to_string (i) + "\":0,";
-        o.back() = '}';
-        return o; // 92,000 keys: 0.97 MB
-    };
-
     const Cas cas[] {
         { "200 ko de [", [] (auto& s, auto&) { s.envoyer (std::string (200000, '[')); }, false },
         { "1 Mio de [", [] (auto& s, auto&) { s.envoyer (std::string (TAILLE_MAX, '[')); }, false },
@@ -688,7 +689,7 @@ TEST (Lien, ServeursHostiles)
         // A single quote opens no string in JSON: what follows is not hidden.
         { "guillemet simple puis 200 000 [", [] (auto& s, auto&) { s.envoyer ("['\"'," + std::string (200000, '[')); }, false },
         { "crochet et moins entre guillemets simples", [] (auto& s, auto&) { s.envoyer ("['\"', ']', -"); }, false },
-        { "objet de 92 000 clés", [objetDeCles] (auto& s, auto&) { s.envoyer (objetDeCles (92000)); }, false },
+        { "objet de 92 000 clés", [] (auto& s, auto&) { s.envoyer (objetDeCles (92000)); }, false },
         { "réglage non fini après un valide", [] (auto& s, auto& p)
           {
               // Both wait in the queue while the message thread is busy
@@ -699,7 +700,7 @@ TEST (Lien, ServeursHostiles)
               juce::Thread::sleep (300);
               EXPECT_TRUE (jusquA ([&] { return valeur (p, "mono1") == 40.0f; }));
           }, false },
-        { "retrait pendant une lecture lourde et une file d'envoi pleine", [objetDeCles] (auto& s, auto& p)
+        { "retrait pendant une lecture lourde et une file d'envoi pleine", [] (auto& s, auto& p)
           {
               // The reader is busy with the heaviest payloads a server can
               // send, and the member's queue of messages to write is full
@@ -1060,7 +1061,11 @@ TEST (Lien, ClientsHostilesDeQuilmetLien)
     // Frames that end the connection on their header, or on their depth.
     using quilmet::reseau::MAGIQUE;
     for (const auto& octets : { entete (MAGIQUE, 0x7fffffff) + "{", entete (MAGIQUE, (1 << 20) + 1),
-                                quilmet::reseau::trame (std::string (1 << 20, '[')) })
+                                quilmet::reseau::trame (std::string (1 << 20, '[')),
+                                // A single quote opens no string in JSON: nothing after it is hidden.
+                                quilmet::reseau::trame ("['\"'," + std::string (200000, '[')),
+                                quilmet::reseau::trame ("['\"', ']', -"),
+                                quilmet::reseau::trame (objetDeCles (92000)) })
     {
         const int hostile = connecter (premierPort());
         ASSERT_GE (hostile, 0);
@@ -1153,6 +1158,137 @@ TEST (Lien, ClientsHostilesDeQuilmetLien)
 
     serveur.commande (R"({"commande": "regler", "piste": "", "parametre": "mono4", "brut": 44})");
     EXPECT_TRUE (jusquA ([&] { return valeur (a, "mono4") == 44.0f; }));
+    serveur.commande (R"({"commande": "quitter"})");
+    EXPECT_EQ (serveur.processus->attendre().code, 0);
+}
+
+namespace
+{
+    /** A "bonjour" frame whose parameter list is the given JSON text. */
+    std::string bonjourBrut (const std::string& id, const std::string& liste)
+    {
+        return quilmet::reseau::trame (R"({"type": "bonjour", "id": ")" + id + R"(", "plugin": "Essai", "role": "plugin", )"
+                                       R"("version": "0", "piste": "", "logiciel": "", "parametres": )" + liste + "}");
+    }
+
+    /** A list of `[]` of about `octets` bytes, in arrays the link accepts. */
+    std::string listeDeTableauxVides (size_t octets)
+    {
+        std::string t = "[[";
+        for (size_t n = 0; t.size() < octets; ++n)
+        {
+            t += n % 60000 == 59999 ? "[]],[" : "[],";
+        }
+        t.back() = ']';
+        return t + "]";
+    }
+
+    /** The peak of a process's resident memory, in MiB. */
+    double memoireMaximale (int pid)
+    {
+        const auto etat = juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString();
+        return etat.fromFirstOccurrenceOf ("VmHWM:", false, false).trim().getDoubleValue() / 1024.0;
+    }
+}
+
+TEST (Lien, ClientsGourmandsDeQuilmetLien)
+{
+    // What a client sends decides neither how much CPU time the server
+    // spends on it nor how much memory the server keeps; and a JSON line
+    // stays JSON whatever a client's texts hold. The sanitizers' quarantine
+    // would keep freed memory in the peak: it is kept small.
+    const DossierTemporaire dossier;
+    Serveur serveur (dossier.chemin, true, "ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=8\" ");
+    ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "ecoute") == 1; }));
+
+    OrvanelProcessor a;
+    juce::AudioProcessor::TrackProperties piste;
+    piste.name = juce::String::fromUTF8 ("Voix \xc2\x85\xc2\x9b" "2J");
+    a.updateTrackProperties (piste);
+    ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "arrivee") == 1; }));
+
+    // A client's C1 controls are \u escapes in JSON mode: every line parses
+    // strictly, none holds them raw.
+    {
+        const auto sortie = serveur.sortie.loadFileAsString();
+        EXPECT_TRUE (sortie.contains ("Voix \\u0085\\u009b2J")) << sortie;
+        EXPECT_FALSE (sortie.containsChar (0x85) || sortie.containsChar (0x9b));
+
+        for (const auto& ligne : juce::StringArray::fromLines (sortie))
+        {
+            if (ligne.isNotEmpty())
+            {
+                EXPECT_TRUE (quilmet::reseau::lireJson (ligne.toRawUTF8(), ligne.getNumBytesAsUTF8()).isObject()) << ligne;
+            }
+        }
+    }
+
+    // 16,384 ids that all share one hash under JUCE's string hash ("aÈ" and
+    // "bc" do), announced and republished, cost what as many ordinary ids do
+    // (0.9 MB lists).
+    const auto coutDeLaListe = [&] (const char* un, const char* autre, const juce::String& marque)
+    {
+        std::string liste = "[";
+        for (int i = 0; i < 16384; ++i)
+        {
+            std::string id;
+            for (int bloc = 0; bloc < 14; ++bloc)
+                id += (i >> bloc) & 1 ? un : autre;
+            liste += R"({"id":")" + id + R"(","texte":"a"},)";
+        }
+        liste.back() = ']';
+
+        const auto avant = serveur.tempsProcesseur();
+        const int client = connecter (premierPort());
+        std::string octets = bonjourBrut (marque.toStdString(), liste);
+        for (int i = 0; i < 4; ++i)
+            octets += quilmet::reseau::trame (R"({"type": "parametres", "parametres": )" + liste + "}");
+        octets += quilmet::reseau::trame (R"({"type": "piste", "piste": ")" + marque.toStdString() + "\"}");
+        ::send (client, octets.data(), octets.size(), MSG_NOSIGNAL);
+
+        // The track event comes once every list before it has been compared.
+        EXPECT_TRUE (serveur.attendre ([&] (const auto& l) {
+            return std::any_of (l.begin(), l.end(), [&] (const juce::var& e) { return e["apres"].toString() == marque; });
+        }, 60000));
+        ::close (client);
+        return serveur.tempsProcesseur() - avant;
+    };
+
+    // The same bytes, one letter changed, without the collisions. A hashed
+    // list took seconds per message (tens of times the ordinary cost); the
+    // bound leaves room for a noisy machine.
+    const auto ordinaires = coutDeLaListe ("b\xc3\x88", "bc", "ordinaires");
+    const auto collisions = coutDeLaListe ("a\xc3\x88", "bc", "collisions");
+    EXPECT_LT (collisions, 4 * ordinaires + 0.2) << ordinaires << " s pour des ids ordinaires";
+
+    // Many clients with lists of empty arrays: over the limit of one message
+    // (the client is dropped at once), or within it but more than the server
+    // keeps for all its clients (those that keep the most are dropped, with
+    // a French line on stderr). Without these bounds, each would keep tens
+    // of megabytes.
+    const auto avant = memoireMaximale (serveur.processus->identifiant());
+    std::vector<int> clients;
+
+    for (const size_t taille : { (size_t) 1 << 20, (size_t) 300 << 10 })
+    {
+        const auto octets = bonjourBrut ("gourmand", listeDeTableauxVides (taille - 200));
+
+        for (int i = 0; i < 48; ++i)
+        {
+            clients.push_back (connecter (premierPort()));
+            ::send (clients.back(), octets.data(), octets.size(), MSG_NOSIGNAL);
+            pomper (20);
+        }
+    }
+
+    EXPECT_TRUE (jusquA ([&] { return serveur.erreurs.loadFileAsString().contains (juce::String::fromUTF8 ("abandonné")); }));
+    serveur.commande (R"({"commande": "regler", "id": ")" + a.membre.id + R"(", "parametre": "mono4", "brut": 44})");
+    EXPECT_TRUE (jusquA ([&] { return valeur (a, "mono4") == 44.0f; }));
+    EXPECT_LT (memoireMaximale (serveur.processus->identifiant()) - avant, 256.0) << avant << " Mio au départ";
+
+    for (int prise : clients)
+        ::close (prise);
+
     serveur.commande (R"({"commande": "quitter"})");
     EXPECT_EQ (serveur.processus->attendre().code, 0);
 }
