@@ -19,7 +19,7 @@ if (ORVANEL_SANITIZE)
     add_link_options (-fsanitize=${ORVANEL_SANITIZE})
 
     if (ORVANEL_SANITIZE MATCHES "undefined")
-        add_compile_options (-fsanitize-ignorelist=${CMAKE_CURRENT_SOURCE_DIR}/cmake/juce-ubsan.txt)
+        add_compile_options (-fsanitize-ignorelist=${CMAKE_CURRENT_SOURCE_DIR}/cmake/ubsan-bibliotheques.txt)
     endif()
 endif()
 

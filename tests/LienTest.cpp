@@ -17,6 +17,9 @@
  #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
   #define ORVANEL_SOUS_SANITIZER 1
  #endif
+ #if __has_feature (thread_sanitizer)
+  #define ORVANEL_SOUS_TSAN 1
+ #endif
 #endif
 
 #ifdef ORVANEL_SOUS_SANITIZER
@@ -1195,8 +1198,8 @@ TEST (Lien, ClientsGourmandsDeQuilmetLien)
 {
     // What a client sends decides neither how much CPU time the server
     // spends on it nor how much memory the server keeps; and a JSON line
-    // stays JSON whatever a client's texts hold. The sanitizers' quarantine
-    // would keep freed memory in the peak: it is kept small.
+    // stays JSON whatever a client's texts hold. AddressSanitizer's
+    // quarantine would keep freed memory in the peak: it is kept small.
     const DossierTemporaire dossier;
     Serveur serveur (dossier.chemin, true, "ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=8\" ");
     ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "ecoute") == 1; }));
@@ -1281,10 +1284,18 @@ TEST (Lien, ClientsGourmandsDeQuilmetLien)
         }
     }
 
-    EXPECT_TRUE (jusquA ([&] { return serveur.erreurs.loadFileAsString().contains (juce::String::fromUTF8 ("abandonné")); }));
+    // A sanitizer's build reads ninety-six such payloads in tens of seconds.
+    EXPECT_TRUE (jusquA ([&] { return serveur.erreurs.loadFileAsString().contains (juce::String::fromUTF8 ("abandonné")); }, 120000));
     serveur.commande (R"({"commande": "regler", "id": ")" + a.membre.id + R"(", "parametre": "mono4", "brut": 44})");
     EXPECT_TRUE (jusquA ([&] { return valeur (a, "mono4") == 44.0f; }));
-    EXPECT_LT (memoireMaximale (serveur.processus->identifiant()) - avant, 256.0) << avant << " Mio au départ";
+    // Without the bounds the server kept over a gigabyte here; it peaks
+    // near 100 MiB, three times that with AddressSanitizer's redzones and
+    // shadow. ThreadSanitizer keeps shadow memory for every address the
+    // server has ever used, so there the peak measures the parsing's churn,
+    // not what is kept: the bound is checked in the other two builds.
+   #ifndef ORVANEL_SOUS_TSAN
+    EXPECT_LT (memoireMaximale (serveur.processus->identifiant()) - avant, 512.0) << avant << " Mio au départ";
+   #endif
 
     for (int prise : clients)
         ::close (prise);

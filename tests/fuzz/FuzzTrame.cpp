@@ -1,8 +1,8 @@
 // libFuzzer target: any byte stream a peer may send, cut into frames as the
 // plug-in's reader and quilmet-lien cut it, arriving in pieces of any size.
 
+#include "link/Constructeur.h"
 #include "link/LectureJson.h"
-#include "link/Objet.h"
 #include "link/Trame.h"
 
 #include <cstdint>
@@ -46,6 +46,37 @@ namespace
 
         return charges;
     }
+
+    /** Whether a value the reader accepted keeps to the link's limits,
+        checked on the value itself: nesting, array lengths, and only the
+        link's words as keys. */
+    bool dansLesLimites (const juce::var& v, std::size_t profondeur = 0)
+    {
+        if (auto* tableau = v.getArray())
+        {
+            if (profondeur >= quilmet::reseau::PROFONDEUR_MAX || (std::size_t) tableau->size() > quilmet::reseau::ELEMENTS_MAX)
+                return false;
+
+            for (const auto& e : *tableau)
+                if (! dansLesLimites (e, profondeur + 1))
+                    return false;
+        }
+        else if (auto* objet = v.getDynamicObject())
+        {
+            if (profondeur >= quilmet::reseau::PROFONDEUR_MAX)
+                return false;
+
+            for (const auto& p : objet->getProperties())
+            {
+                const auto cle = p.name.toString();
+
+                if (quilmet::reseau::cleDuLien (cle.toRawUTF8(), cle.getNumBytesAsUTF8()) == nullptr || ! dansLesLimites (p.value, profondeur + 1))
+                    return false;
+            }
+        }
+
+        return true;
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* octets, std::size_t taille)
@@ -72,8 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* octets, std::size_t t
             if (charge->size() > quilmet::reseau::TAILLE_MAX)
                 std::abort();
 
-            // Whatever the payload, reading it as a message neither crashes nor recurses deep.
-            quilmet::reseau::lireJson (charge->data(), charge->size());
+            // Whatever the payload, reading it neither crashes nor recurses
+            // deep, and what it accepts keeps to the limits.
+            const auto lu = quilmet::reseau::lireTexte (charge->data(), charge->size());
+
+            if (lu.octets > quilmet::reseau::MEMOIRE_MAX || ! dansLesLimites (lu.valeur))
+                std::abort();
+
             charges.push_back (std::move (*charge));
         }
 
