@@ -75,7 +75,7 @@ namespace
             // Escapes to decode, and four-byte characters to check.
             { "echappements", [] { return liste ([] (auto) { return "\"" + repete ("\\u00e9\\\"\\n", 40) + "\""; }); }, true },
             { "utf8_quatre_octets", [] { return liste ([] (auto) { return "\"" + repete ("\xf0\x9f\x8e\xb5", 200) + "\""; }); }, true },
-            // 700 significant digits each: the full-precision path.
+            // 700 significant digits each.
             { "nombres_de_700_chiffres", [] { return liste ([] (auto) { return "0." + repete ("1234567", 100) + "e-300"; }); }, true },
             // Objects of 256 members whose keys the link does not read (not built).
             { "cles_inconnues", [] { return liste ([] (std::size_t i)

@@ -397,6 +397,7 @@ TEST (Lien, JsonStrictEtSesLimites)
         { "256 membres", objet (256), true },
         { "65 536 éléments", tableau (65536), true },
         { "un nombre énorme", "[1888888888888888888800]", true },
+        { "zéro à grand exposant", "[0e99, -0.0e-400, 0.000e+308]", true },
 
         { "guillemets simples", "['a']", false },
         { "NaN", "[NaN]", false },

@@ -31,10 +31,11 @@ namespace
     };
 
     // Iterative: the reader keeps its own stack, so no text can exhaust the
-    // thread's. Full precision: a number reads as the nearest double, as
-    // the peer wrote it.
-    constexpr unsigned DRAPEAUX = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag
-                                | rapidjson::kParseFullPrecisionFlag;
+    // thread's. Numbers are read by RapidJSON's default path, within a few
+    // units in the last place of a double (every number the link carries
+    // ends as a float): its full-precision path passes zero to clz for a
+    // text such as "0e99", which is undefined.
+    constexpr unsigned DRAPEAUX = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
 
     /** Discards what the validator copies. */
     struct Rien
