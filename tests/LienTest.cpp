@@ -457,11 +457,15 @@ TEST (Lien, JsonStrictEtSesLimites)
     EXPECT_DOUBLE_EQ ((double) v[7], 1888888888888888888800.0);
 
     // Members under keys the link never reads are left out, whatever they
-    // hold; a key given twice keeps its last value.
-    const std::string inconnues (R"({"type": "regler", "zz": [[1, 2], {"type": 3}], "parametre": "a", "parametre": "mono1", "yy": 1})");
+    // hold; a key given twice keeps its last value, an array too (one that
+    // starts as the first one did, empty, included).
+    const std::string inconnues (R"({"type": "regler", "zz": [[1, 2], {"type": 3}], "parametre": "a", "parametre": "mono1", "yy": 1,)"
+                                 R"( "parametres": [], "parametres": [[], [7]], "id": {}, "id": {"nom": "b"}})");
     const auto m = quilmet::reseau::lireJson (inconnues.data(), inconnues.size());
-    EXPECT_EQ (cles (m), juce::StringArray ({ "type", "parametre" }));
+    EXPECT_EQ (cles (m), juce::StringArray ({ "type", "parametre", "parametres", "id" }));
     EXPECT_EQ (m["parametre"].toString(), "mono1");
+    EXPECT_EQ (juce::JSON::toString (m["parametres"], true), "[[], [7]]");
+    EXPECT_EQ (m["id"]["nom"].toString(), "b");
 }
 
 TEST (Lien, ImbricationProfondeParLeServeur)

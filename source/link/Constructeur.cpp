@@ -70,11 +70,22 @@ bool Constructeur::placer (juce::var valeur, std::size_t taille)
     }
     else if (parent.objet != nullptr && parent.cle != nullptr)
     {
-        // A key given twice keeps the last value.
+        // A key given twice keeps the last value. Replaced in place, never
+        // through NamedValueSet::set, which keeps the old value when it
+        // equals the new one: an array just opened (empty) would then be
+        // dropped while this builder still fills it.
         auto& proprietes = parent.objet->getProperties();
-        const auto avant = proprietes.size();
-        proprietes.set (*parent.cle, std::move (valeur));
-        memoire += (proprietes.size() > avant ? tailleCases ((std::size_t) proprietes.size(), CASE_OBJET) : 0) + taille;
+
+        if (auto* existante = proprietes.getVarPointer (*parent.cle))
+        {
+            *existante = std::move (valeur);
+            memoire += taille;
+        }
+        else
+        {
+            proprietes.set (*parent.cle, std::move (valeur));
+            memoire += tailleCases ((std::size_t) proprietes.size(), CASE_OBJET) + taille;
+        }
     }
 
     return memoire <= MEMOIRE_MAX;
