@@ -398,11 +398,15 @@ TEST (Lien, JsonStrictEtSesLimites)
         { "65 536 éléments", tableau (65536), true },
         { "un nombre énorme", "[1888888888888888888800]", true },
         { "zéro à grand exposant", "[0e99, -0.0e-400, 0.000e+308]", true },
+        { "sous le plus petit double", "[2.4e-324, 1e-400, 0.0000000001e-2147483639, 1e-99999999999999999999]", true },
+        { "entier de trente chiffres", "[123456789012345678901234567890]", true },
 
         { "guillemets simples", "['a']", false },
         { "NaN", "[NaN]", false },
         { "Infinity", "[Infinity]", false },
         { "nombre hors des doubles", "[1e999]", false },
+        { "juste au-dessus du plus grand double", "[1.7976931348623159e308]", false },
+        { "entier de quatre cents chiffres", "[" + std::string (400, '9') + "]", false },
         { "virgule finale de tableau", "[1,]", false },
         { "virgule finale d'objet", R"({"a": 1,})", false },
         { "commentaire //", "// c\n[1]", false },
@@ -443,9 +447,9 @@ TEST (Lien, JsonStrictEtSesLimites)
     }
 
     // The values themselves, as JUCE types them.
-    const std::string valeurs (R"([1, 4294967296, 0.5, "é", true, null, {"id": "x"}, 1888888888888888888800])");
+    const std::string valeurs (R"([1, 4294967296, 0.5, "é", true, null, {"id": "x"}, 1888888888888888888800, -1e-400, -0.1, 18446744073709551615])");
     const auto v = quilmet::reseau::lireJson (valeurs.data(), valeurs.size());
-    ASSERT_EQ (v.size(), 8);
+    ASSERT_EQ (v.size(), 11);
     EXPECT_TRUE (v[0].isInt());
     EXPECT_TRUE (v[1].isInt64());
     EXPECT_EQ ((juce::int64) v[1], (juce::int64) 1 << 32);
@@ -455,6 +459,11 @@ TEST (Lien, JsonStrictEtSesLimites)
     EXPECT_TRUE (v[5].isVoid());
     EXPECT_EQ (v[6]["id"].toString(), "x");
     EXPECT_DOUBLE_EQ ((double) v[7], 1888888888888888888800.0);
+    EXPECT_TRUE (v[8].isDouble());
+    EXPECT_EQ ((double) v[8], 0.0);
+    EXPECT_TRUE (std::signbit ((double) v[8]));
+    EXPECT_EQ ((double) v[9], -0.1);
+    EXPECT_EQ ((double) v[10], 18446744073709551615.0);
 
     // Members under keys the link never reads are left out, whatever they
     // hold; a key given twice keeps its last value, an array too (one that
@@ -610,6 +619,7 @@ TEST (Lien, LaMemoireCompteeMajoreLaMemoireTenue)
         { "entiers", liste ("7", 60000) },
         { "paramètres", liste (R"({"id": "coupe1", "nom": "Limite", "valeur": 0.25, "brut": 120.0, "texte": "120 Hz", "pas": 2147483647})", 5000) },
         { "chaînes de 60 niveaux", liste (std::string (60, '[') + std::string (60, ']'), 500) },
+        { "textes longs", liste ("\"" + std::string (300000, 'b') + "\"", 3) },
     };
 
     for (const auto& c : cas)
@@ -624,6 +634,35 @@ TEST (Lien, LaMemoireCompteeMajoreLaMemoireTenue)
         EXPECT_GE (comptee, tenue);
         EXPECT_LE (comptee, 4 * tenue);
     }
+}
+
+TEST (Lien, LaFileDArriveeTientSesBornes)
+{
+    // The message thread is busy (this test holds it): nothing is handed
+    // out. Settings that replace waiting ones still wait for room in bytes,
+    // and closing the queue frees a reader waiting for room.
+    using quilmet::reseau::Arrivees;
+    auto arrivees = std::make_shared<Arrivees> ([] (const juce::var&) {});
+    const auto reglage = [] (int k)
+    {
+        return quilmet::reseau::objet ({ { "type", "regler" }, { "parametre", "p" + juce::String (k) }, { "brut", 1 } });
+    };
+
+    for (int k = 0; k < 128; ++k)
+        ASSERT_TRUE (arrivees->deposer (reglage (k), 100));
+
+    std::atomic<int> deposes { 0 };
+    std::thread lecteur ([&]
+    {
+        for (int k = 0; k < 128 && arrivees->deposer (reglage (k), 1 << 20); ++k)
+            ++deposes;
+    });
+
+    juce::Thread::sleep (300);
+    EXPECT_LE (deposes.load(), (int) (Arrivees::OCTETS_MAX >> 20));
+
+    arrivees->fermer();
+    lecteur.join();
 }
 
 TEST (Lien, ServeursHostiles)
@@ -698,6 +737,8 @@ TEST (Lien, ServeursHostiles)
         { "guillemet simple puis 200 000 [", [] (auto& s, auto&) { s.envoyer ("['\"'," + std::string (200000, '[')); }, false },
         { "crochet et moins entre guillemets simples", [] (auto& s, auto&) { s.envoyer ("['\"', ']', -"); }, false },
         { "objet de 92 000 clés", [] (auto& s, auto&) { s.envoyer (objetDeCles (92000)); }, false },
+        // The exponent plus the fraction's digit count overflows an int.
+        { "exposant qui déborde", [] (auto& s, auto&) { s.envoyer (R"({"type": "regler", "parametre": "mono1", "brut": 0.0000000001e-2147483639})"); }, false },
         { "réglage non fini après un valide", [] (auto& s, auto& p)
           {
               // Both wait in the queue while the message thread is busy
@@ -1269,11 +1310,38 @@ TEST (Lien, ClientsGourmandsDeQuilmetLien)
     const auto collisions = coutDeLaListe ("a\xc3\x88", "bc", "collisions");
     EXPECT_LT (collisions, 4 * ordinaires + 0.2) << ordinaires << " s pour des ids ordinaires";
 
+    // Repeated ids and entries without one are reported once at most: the
+    // events never outgrow the lists, however long the old text.
+    {
+        const auto longue = std::string (200000, 'T');
+        const int client = connecter (premierPort());
+        std::string liste = R"([{"id": "r", "texte": "b"},)";
+        for (int i = 0; i < 300; ++i)
+            liste += R"({"id": "r", "texte": "c"}, {},)";
+        liste.back() = ']';
+
+        const auto octets = bonjourBrut ("repete", R"([{"id": "r", "texte": ")" + longue + R"("}])")
+                          + quilmet::reseau::trame (R"({"type": "parametres", "parametres": )" + liste + "}")
+                          + quilmet::reseau::trame (R"({"type": "piste", "piste": "repete"})");
+        const auto tailleAvant = serveur.sortie.getSize();
+        ::send (client, octets.data(), octets.size(), MSG_NOSIGNAL);
+        EXPECT_TRUE (serveur.attendre ([] (const auto& l) {
+            return std::any_of (l.begin(), l.end(), [] (const juce::var& e) { return e["apres"].toString() == "repete"; });
+        }));
+        EXPECT_LT (serveur.sortie.getSize() - tailleAvant, 2 * (juce::int64) longue.size());
+        const auto lignes = serveur.lignes();
+        EXPECT_EQ (std::count_if (lignes.begin(), lignes.end(), [] (const juce::var& e) {
+            return e["evenement"].toString() == "parametre" && e["id"].toString() == "repete";
+        }), 1);
+        ::close (client);
+    }
+
     // Many clients with lists of empty arrays: over the limit of one message
     // (the client is dropped at once), or within it but more than the server
     // keeps for all its clients (those that keep the most are dropped, with
-    // a French line on stderr). Without these bounds, each would keep tens
-    // of megabytes.
+    // a French line on stderr), the last of them all completing their
+    // messages at once. Without these bounds, each would keep tens of
+    // megabytes.
     const auto avant = memoireMaximale (serveur.processus->identifiant());
     std::vector<int> clients;
 
@@ -1289,17 +1357,41 @@ TEST (Lien, ClientsGourmandsDeQuilmetLien)
         }
     }
 
-    // A sanitizer's build reads ninety-six such payloads in tens of seconds.
+    {
+        const auto octets = bonjourBrut ("ensemble", listeDeTableauxVides (400 << 10));
+        std::vector<int> ensemble;
+
+        for (int i = 0; i < 48; ++i)
+        {
+            ensemble.push_back (connecter (premierPort()));
+            ::send (ensemble.back(), octets.data(), octets.size() - 1, MSG_NOSIGNAL);
+        }
+
+        pomper (500);
+
+        for (int prise : ensemble)
+            ::send (prise, &octets.back(), 1, MSG_NOSIGNAL);
+
+        clients.insert (clients.end(), ensemble.begin(), ensemble.end());
+    }
+
+    // A sanitizer's build reads these payloads in tens of seconds.
     EXPECT_TRUE (jusquA ([&] { return serveur.erreurs.loadFileAsString().contains (juce::String::fromUTF8 ("abandonné")); }, 120000));
     serveur.commande (R"({"commande": "regler", "id": ")" + a.membre.id + R"(", "parametre": "mono4", "brut": 44})");
-    EXPECT_TRUE (jusquA ([&] { return valeur (a, "mono4") == 44.0f; }));
-    // Without the bounds the server kept over a gigabyte here; it peaks
-    // near 100 MiB, three times that with AddressSanitizer's redzones and
-    // shadow. ThreadSanitizer keeps shadow memory for every address the
-    // server has ever used, so there the peak measures the parsing's churn,
-    // not what is kept: the bound is checked in the other two builds.
+    EXPECT_TRUE (jusquA ([&] { return valeur (a, "mono4") == 44.0f; }, 120000));
+
+    // Without the bounds the server kept over a gigabyte here. It peaks
+    // near 100 MiB; AddressSanitizer's redzones and shadow triple that.
+    // ThreadSanitizer keeps shadow memory for every address the server has
+    // ever used, so there the peak measures the parsing's churn, not what
+    // is kept: the bound is checked in the other builds.
+   #if defined (ORVANEL_SOUS_SANITIZER) && ! defined (ORVANEL_SOUS_TSAN)
+    constexpr double CRETE_MAX = 512;
+   #else
+    constexpr double CRETE_MAX = 192;
+   #endif
    #ifndef ORVANEL_SOUS_TSAN
-    EXPECT_LT (memoireMaximale (serveur.processus->identifiant()) - avant, 512.0) << avant << " Mio au départ";
+    EXPECT_LT (memoireMaximale (serveur.processus->identifiant()) - avant, CRETE_MAX) << avant << " Mio au départ";
    #endif
 
     for (int prise : clients)
@@ -1342,6 +1434,22 @@ TEST (Lien, QuilmetLienEnTexte)
     const auto sortie = serveur.sortie.loadFileAsString();
     EXPECT_TRUE (sortie.contains ("\\x1b[31mRouge\\x07\\x9b2J")) << sortie;
     EXPECT_FALSE (sortie.containsChar (0x1b) || sortie.containsChar (0x07) || sortie.containsChar (0x9b));
+
+    // A client's megabyte of track name, escaped for the terminal, takes
+    // time in proportion to its length (it took seconds when each character
+    // was appended to a growing string).
+    {
+        const auto depart = serveur.tempsProcesseur();
+        const int client = connecter (premierPort());
+        const auto octets = bonjourBrut ("longue", "[]");
+        const auto nom = std::string (1000000, 'x') + R"(\u001b)";
+        const auto piste = quilmet::reseau::trame (R"({"type": "piste", "piste": ")" + nom + R"("})");
+        ::send (client, octets.data(), octets.size(), MSG_NOSIGNAL);
+        ::send (client, piste.data(), piste.size(), MSG_NOSIGNAL);
+        EXPECT_TRUE (jusquA ([&] { return serveur.sortie.loadFileAsString().contains ("xx\\x1b"); }, 20000));
+        EXPECT_LT (serveur.tempsProcesseur() - depart, 2.0);
+        ::close (client);
+    }
 
     // Past the descriptor limit the listening socket stays readable; the
     // server must not spin on it.

@@ -1,5 +1,7 @@
 #include "Arrivees.h"
 
+#include <algorithm>
+
 namespace quilmet::reseau
 {
 namespace
@@ -21,18 +23,20 @@ bool Arrivees::deposer (juce::var message, size_t octets)
 {
     std::unique_lock<std::mutex> garde (verrou);
 
+    // A setting takes the place of a waiting one for the same parameter,
+    // at the back of the queue, so that it waits for room like any other.
     if (estReglage (message))
     {
         const auto parametre = message["parametre"].toString();
-
-        for (auto& attente : file)
+        const auto remplacee = std::find_if (file.begin(), file.end(), [&] (const Message& attente)
         {
-            if (estReglage (attente.valeur) && attente.valeur["parametre"].toString() == parametre)
-            {
-                octetsEnFile = octetsEnFile - attente.octets + octets;
-                attente = { std::move (message), octets };
-                return ! fermee;
-            }
+            return estReglage (attente.valeur) && attente.valeur["parametre"].toString() == parametre;
+        });
+
+        if (remplacee != file.end())
+        {
+            octetsEnFile -= remplacee->octets;
+            file.erase (remplacee);
         }
     }
 

@@ -23,8 +23,11 @@ namespace
 
     constexpr std::size_t tailleChaine (std::size_t octets)
     {
-        // An empty juce::String holds no block.
-        return octets == 0 ? 0 : (2 * sizeof (std::size_t) + octets + 1 + BLOC + 15) / 16 * 16;
+        // An empty juce::String holds no block; a large one gets pages of
+        // its own from the allocator.
+        constexpr std::size_t PAGE = 4096, GRAND = 128 * 1024;
+        const auto bloc = 2 * sizeof (std::size_t) + octets + 1 + BLOC;
+        return octets == 0 ? 0 : bloc >= GRAND ? (bloc + 2 * PAGE - 1) / PAGE * PAGE : (bloc + 15) / 16 * 16;
     }
 
     constexpr std::size_t tailleCases (std::size_t nombre, std::size_t taille)

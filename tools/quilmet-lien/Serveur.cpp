@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace lien
 {
@@ -128,9 +129,11 @@ void Serveur::executer()
                 if (n <= 0)
                     return; // the command input is closed: stop, as "quitter" would
 
+                // Only the new bytes are searched: a long line costs its length once.
+                const auto dejaLus = ligneEnCours.size();
                 ligneEnCours.append (octets, (size_t) n);
 
-                for (auto fin = ligneEnCours.find ('\n'); fin != std::string::npos; fin = ligneEnCours.find ('\n'))
+                for (auto fin = ligneEnCours.find ('\n', dejaLus); fin != std::string::npos; fin = ligneEnCours.find ('\n'))
                 {
                     const auto ligne = ligneEnCours.substr (0, fin);
                     ligneEnCours.erase (0, fin + 1);
@@ -147,10 +150,13 @@ void Serveur::executer()
                 if (! bon)
                     fermer (s.fd);
             }
+
+            // After each client's read, not once a round: a round may bring
+            // the last byte of a large message from every client at once.
+            tenirLeBudget();
         }
 
         congedierLesMuets();
-        tenirLeBudget();
     }
 }
 
@@ -378,10 +384,19 @@ void Serveur::comparer (const Client& client, const juce::var& nouveaux)
     for (int j = 0; j < client.parametres.size(); ++j)
         avant[client.parametres[j]["id"].toString()] = texteParametre (client.parametres[j]);
 
+    // A parameter is reported once, by its first entry, and only with an
+    // id: what is printed never outgrows the two lists.
+    std::set<juce::String> vus;
+
     for (int i = 0; i < nouveaux.size(); ++i)
     {
         const auto& p = nouveaux[i];
-        const auto trouve = avant.find (p["id"].toString());
+        const auto id = p["id"].toString();
+
+        if (id.isEmpty() || ! vus.insert (id).second)
+            continue;
+
+        const auto trouve = avant.find (id);
         const auto ancien = trouve != avant.end() ? trouve->second : juce::String();
 
         if (ancien != texteParametre (p))

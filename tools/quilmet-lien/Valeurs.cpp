@@ -3,25 +3,43 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace lien
 {
 juce::String lisible (const juce::String& texte)
 {
-    juce::String resultat;
-    resultat.preallocateBytes (texte.getNumBytesAsUTF8());
-
-    for (auto p = texte.getCharPointer(); ! p.isEmpty();)
+    // Byte by byte into one buffer (appending to a juce::String measures it
+    // again each time): control characters are one byte in UTF-8, C1 ones
+    // two (C2 80 to C2 9F), and the text is valid UTF-8.
+    std::string resultat;
+    resultat.reserve (texte.getNumBytesAsUTF8());
+    const auto echapper = [&resultat] (unsigned int c)
     {
-        const auto c = p.getAndAdvance();
+        resultat += "\\x";
+        resultat += juce::String::toHexString ((int) c).paddedLeft ('0', 2).toStdString();
+    };
 
-        if (c < 0x20 || (c >= 0x7f && c < 0xa0))
-            resultat << "\\x" << juce::String::toHexString ((int) c).paddedLeft ('0', 2);
+    for (auto* p = texte.toRawUTF8(); *p != 0; ++p)
+    {
+        const auto octet = (unsigned char) *p;
+
+        if (octet < 0x20 || octet == 0x7f)
+        {
+            echapper (octet);
+        }
+        else if (octet == 0xc2 && (unsigned char) p[1] >= 0x80 && (unsigned char) p[1] < 0xa0)
+        {
+            echapper ((unsigned char) p[1]);
+            ++p;
+        }
         else
-            resultat << juce::String::charToString (c);
+        {
+            resultat += (char) octet;
+        }
     }
 
-    return resultat;
+    return juce::String::fromUTF8 (resultat.data(), (int) resultat.size());
 }
 
 std::optional<double> nombre (const juce::var& valeur)
