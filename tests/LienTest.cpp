@@ -944,6 +944,13 @@ namespace
             return jusquA ([&] { return predicat (lignes()); }, ms);
         }
 
+        /** The server's state letter, as the kernel gives it ('T' when stopped). */
+        char etat() const
+        {
+            const auto stat = juce::File ("/proc/" + juce::String (processus->identifiant()) + "/stat").loadFileAsString();
+            return (char) stat.fromLastOccurrenceOf (") ", false, false)[0];
+        }
+
         /** Seconds of CPU the server has used so far. */
         double tempsProcesseur() const
         {
@@ -1232,6 +1239,23 @@ namespace
         return t + "]";
     }
 
+    /** Bytes that have reached the sockets of the server listening on
+        `port` and that it has not read yet (from the kernel's table). */
+    juce::int64 octetsNonLus (int port)
+    {
+        juce::int64 total = 0;
+
+        for (const auto& ligne : juce::StringArray::fromLines (juce::File ("/proc/net/tcp").loadFileAsString()))
+        {
+            const auto champs = juce::StringArray::fromTokens (ligne.trim(), " ", "");
+
+            if (champs.size() > 4 && champs[1].fromLastOccurrenceOf (":", false, false).getHexValue32() == port)
+                total += champs[4].fromFirstOccurrenceOf (":", false, false).getHexValue64();
+        }
+
+        return total;
+    }
+
     /** The peak of a process's resident memory, in MiB. */
     double memoireMaximale (int pid)
     {
@@ -1367,10 +1391,18 @@ TEST (Lien, ClientsGourmandsDeQuilmetLien)
             ::send (ensemble.back(), octets.data(), octets.size() - 1, MSG_NOSIGNAL);
         }
 
-        pomper (500);
+        // Once the server has read all it was sent, the last bytes all
+        // arrive while it is stopped: its next round finds every one of
+        // these messages complete.
+        EXPECT_TRUE (jusquA ([] { return octetsNonLus (premierPort()) == 0; }, 120000));
+
+        ::kill (serveur.processus->identifiant(), SIGSTOP);
+        EXPECT_TRUE (jusquA ([&] { return serveur.etat() == 'T'; }));
 
         for (int prise : ensemble)
             ::send (prise, &octets.back(), 1, MSG_NOSIGNAL);
+
+        ::kill (serveur.processus->identifiant(), SIGCONT);
 
         clients.insert (clients.end(), ensemble.begin(), ensemble.end());
     }
