@@ -57,7 +57,7 @@ namespace
     void BM_rendu (benchmark::State& etat)
     {
         outil::OptionsRendu options;
-        options.entrees = { dossier().getChildFile ("dix-minutes.wav") };
+        options.entrees = { { dossier().getChildFile ("dix-minutes.wav"), "dix-minutes.wav", {} } };
         options.sortie = dossier().getChildFile ("sortie.wav");
         options.lot.silencieux = true;
         options.reglages = { { "elargir2", 60.0f }, { "mono1", 100.0f }, { "mono4", 30.0f } };
@@ -75,7 +75,7 @@ namespace
         outil::OptionsRendu options;
 
         for (int k = 0; k < STEMS; ++k)
-            options.entrees.push_back (dossier().getChildFile ("stems").getChildFile ("stem" + juce::String (k) + ".wav"));
+            options.entrees.push_back ({ dossier().getChildFile ("stems").getChildFile ("stem" + juce::String (k) + ".wav"), "stem" + juce::String (k), {} });
 
         options.dossierSortie = dossier().getChildFile ("lot");
         options.ecraser = true;

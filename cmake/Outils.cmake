@@ -3,9 +3,13 @@
 
 add_library (orvanel_outil STATIC
     tools/orvanel/Analyse.cpp
+    tools/orvanel/Chemins.cpp
+    tools/orvanel/Echantillons.cpp
+    tools/orvanel/EcrivainWav.cpp
     tools/orvanel/EnTete.cpp
     tools/orvanel/Entree.cpp
     tools/orvanel/Erreurs.cpp
+    tools/orvanel/FluxDescripteur.cpp
     tools/orvanel/Lecture.cpp
     tools/orvanel/Ligne.cpp
     tools/orvanel/Lot.cpp

@@ -638,7 +638,7 @@ TEST_F (Outil, FichiersAbimesOuTronques)
         { "7 bits", varie ([] (Wav& w) { w.bits = 7; }), {}, 1, "abîmé (échantillons de 7 bits)", -1 },
         { "12 bits", varie ([] (Wav& w) { w.bits = 12; }), {}, 1, "abîmé (échantillons de 12 bits)", -1 },
         { "0 bit", varie ([] (Wav& w) { w.bits = 0; }), {}, 1, ABIME, -1 },
-        { "bloc de données vide", varie ([] (Wav& w) { w.annonces = w.presents = 0; }), {}, 0, "", 0 },
+        { "bloc de données vide", varie ([] (Wav& w) { w.annonces = w.presents = 0; }), {}, 1, "aucun échantillon dans le fichier", -1 },
         { "en-tête seul", varie ([] (Wav& w) { w.sansDonnees = true; }), {}, 1, "abîmé (pas de données audio)", -1 },
         { "bloc démesuré avant les données", varie ([] (Wav& w) { w.avant = bloc ("bext", 0xffffff00u, 100); }), {}, 1,
           "abîmé (bloc « bext » plus long que le fichier)", -1 },

@@ -1,4 +1,5 @@
 #include "AutoStereo.h"
+#include "Decoupe.h"
 #include "Regles.h"
 
 #include "engine/Cellule.h"
@@ -15,45 +16,6 @@ namespace
     const char* const NOMS[4] { "grave", "bas-médium", "haut-médium", "aigus" };
 
     juce::String utf8 (const char* texte) { return juce::String::fromUTF8 (texte); }
-
-    /** The measurement's own four-band splitter: a cascade of Linkwitz-Riley
-        splits at COUPES, lowest first, without phase compensation (only
-        energies are used). Pairs: LP/HP f0, LP/HP f1, LP/HP f2. */
-    class Decoupe
-    {
-    public:
-        explicit Decoupe (double sampleRate) noexcept
-        {
-            for (int k = 0; k < 3; ++k)
-            {
-                const Cellule::Paire paire (std::fmin ((double) COUPES[k], 0.45 * sampleRate), sampleRate);
-
-                for (int i = 0; i < 2; ++i)
-                {
-                    cellules[4 * k + i].concevoir (Cellule::Genre::passeBas, paire);
-                    cellules[4 * k + 2 + i].concevoir (Cellule::Genre::passeHaut, paire);
-                }
-            }
-        }
-
-        void separer (double x, double* sorties) noexcept
-        {
-            sorties[0] = deux (0, x);
-            const double h = deux (2, x);
-            sorties[1] = deux (4, h);
-            const double h2 = deux (6, h);
-            sorties[2] = deux (8, h2);
-            sorties[3] = deux (10, h2);
-        }
-
-    private:
-        double deux (int premiere, double x) noexcept
-        {
-            return cellules[premiere + 1].traiter (cellules[premiere].traiter (x));
-        }
-
-        Cellule cellules[12];
-    };
 
     struct Bande
     {
@@ -187,41 +149,42 @@ Verdict juger (int bande, double rapportDb, double part, Reglages& travail) noex
 }
 
 //==============================================================================
-Mesure mesurer (const juce::AudioBuffer<float>& buffer, double sampleRate, int ignorer)
+Mesureur::Mesureur (double sampleRate, int i) noexcept : milieu (sampleRate), cote (sampleRate), ignorer (i) {}
+
+void Mesureur::ajouter (const juce::AudioBuffer<float>& buffer, int nombre) noexcept
 {
-    double energieMilieu[4] {}, energieCote[4] {};
-    const int n = buffer.getNumSamples();
+    if (nombre <= 0 || buffer.getNumChannels() == 0)
+        return;
 
-    if (n > 0 && buffer.getNumChannels() > 0)
+    const float* gauche = buffer.getReadPointer (0);
+    const float* droite = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : gauche;
+    double bandesMilieu[4], bandesCote[4];
+
+    for (int i = 0; i < nombre; ++i, ++vues)
     {
-        Decoupe milieu (sampleRate), cote (sampleRate);
-        const float* gauche = buffer.getReadPointer (0);
-        const float* droite = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : gauche;
-        double bandesMilieu[4], bandesCote[4];
+        const double g = gauche[i], d = droite[i];
 
-        for (int i = 0; i < n; ++i)
+        // A sample that is not a number would make every later energy NaN:
+        // such frames are left out, as if they were not there.
+        if (! std::isfinite (g + d))
+            continue;
+
+        milieu.separer ((g + d) * 0.5, bandesMilieu);
+        cote.separer ((g - d) * 0.5, bandesCote);
+
+        if (vues >= ignorer)
         {
-            const double g = gauche[i], d = droite[i];
-
-            // A sample that is not a number would make every later energy NaN:
-            // such frames are left out, as if they were not there.
-            if (! std::isfinite (g + d))
-                continue;
-
-            milieu.separer ((g + d) * 0.5, bandesMilieu);
-            cote.separer ((g - d) * 0.5, bandesCote);
-
-            if (i >= ignorer)
+            for (int k = 0; k < 4; ++k)
             {
-                for (int k = 0; k < 4; ++k)
-                {
-                    energieMilieu[k] += bandesMilieu[k] * bandesMilieu[k];
-                    energieCote[k] += bandesCote[k] * bandesCote[k];
-                }
+                energieMilieu[k] += bandesMilieu[k] * bandesMilieu[k];
+                energieCote[k] += bandesCote[k] * bandesCote[k];
             }
         }
     }
+}
 
+Mesure Mesureur::resultat() const noexcept
+{
     Mesure m;
     double total = 0.0;
 
@@ -242,6 +205,13 @@ Mesure mesurer (const juce::AudioBuffer<float>& buffer, double sampleRate, int i
     }
 
     return m;
+}
+
+Mesure mesurer (const juce::AudioBuffer<float>& buffer, double sampleRate, int ignorer)
+{
+    Mesureur m (sampleRate, ignorer);
+    m.ajouter (buffer, buffer.getNumSamples());
+    return m.resultat();
 }
 
 quilmet::autoreglage::Resultat proposerReglages (const juce::AudioBuffer<float>& capture, double sampleRate)

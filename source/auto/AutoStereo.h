@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Decoupe.h"
 #include "Resultat.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -14,6 +15,26 @@ struct Mesure
 
     /** Per band, its share of the total energy; the four sum to 1 unless all are 0. */
     double part[4] {};
+};
+
+/** The measurement of a signal that arrives in pieces: the same sums, in
+    the same order, as `mesurer` of the whole. No allocation. */
+class Mesureur
+{
+public:
+    Mesureur (double sampleRate, int ignorer) noexcept;
+
+    /** Adds the first `nombre` frames of channels 0 and 1 of `buffer`
+        (channel 0 twice when it has one). */
+    void ajouter (const juce::AudioBuffer<float>& buffer, int nombre) noexcept;
+
+    Mesure resultat() const noexcept;
+
+private:
+    Decoupe milieu, cote;
+    double energieMilieu[4] {}, energieCote[4] {};
+    juce::int64 vues = 0;     // frames so far, finite or not
+    const int ignorer;
 };
 
 /** Measures channels 0 and 1 of `buffer` (channel 0 twice when it has one),

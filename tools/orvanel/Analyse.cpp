@@ -7,9 +7,9 @@
 #include "Texte.h"
 
 #include "auto/AutoStereo.h"
+#include "link/Objet.h"
 #include "processor/OrvanelProcessor.h"
 
-#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -38,14 +38,16 @@ namespace
         Analyse a;
         a.proposition = proposer (lecteur, fichier);
 
-        // The whole file is measured at once.
-        if (lecteur.lengthInSamples > std::numeric_limits<int>::max())
-            echec (utf8 ("fichier trop long pour être mesuré en entier : ") + fichier.getFullPathName());
+        // The whole file is measured chunk by chunk: memory does not grow with its length.
+        orvanel::autostereo::Mesureur mesureur (lecteur.sampleRate, 0);
 
-        juce::AudioBuffer<float> tout ((int) lecteur.numChannels, (int) lecteur.lengthInSamples);
-        lire (lecteur, fichier, tout, tout.getNumSamples(), 0);
+        parMorceaux (lecteur, fichier, [&mesureur] (juce::AudioBuffer<float>& morceau, int n, juce::int64)
+        {
+            mesureur.ajouter (morceau, n);
+            return true;
+        });
 
-        a.mesure = orvanel::autostereo::mesurer (tout, lecteur.sampleRate, 0);
+        a.mesure = mesureur.resultat();
         a.secondes = (double) lecteur.lengthInSamples / lecteur.sampleRate;
         return a;
     }
@@ -123,31 +125,35 @@ namespace
 
 int analyser (const OptionsAnalyse& options)
 {
+    // The link's JSON writer: valid JSON whatever a file name holds, and no
+    // control character for the terminal.
+    const auto json = [] (const juce::var& v) { return quilmet::reseau::texteJson (v, quilmet::reseau::Echappement::terminal); };
+
     if (! options.plusieurs)
     {
-        const auto a = analyserFichier (options.entrees.front(), options.lot, ecrireErreur);
+        const auto a = analyserFichier (options.entrees.front().fichier, options.lot, ecrireErreur);
 
         if (options.json)
-            ecrireLigne (juce::JSON::toString (enJson (a), true));
+            ecrireLigne (json (enJson (a)));
         else
             ecrireLigne (enTexte (a).joinIntoString ("\n"));
 
         return 0;
     }
 
-    const auto& fichiers = options.entrees;
+    const auto& sources = options.entrees;
     const double debut = maintenant();
-    std::vector<juce::var> resultats (fichiers.size());
-    SortieEnOrdre sortie (fichiers.size());
+    std::vector<juce::var> resultats (sources.size());
+    SortieEnOrdre sortie (sources.size());
     std::vector<juce::String> echecs;
 
     {
-        Progression progression (dureeTotale (fichiers), (int) fichiers.size(), options.lot.silencieux);
+        Progression progression (dureeTotale (sources), (int) sources.size(), options.lot.silencieux);
 
-        echecs = enLot ((int) fichiers.size(), options.lot.taches, [&] (int i)
+        echecs = enLot ((int) sources.size(), options.lot.taches, [&] (int i)
         {
             const auto k = (size_t) i;
-            const auto& f = fichiers[k];
+            const auto& source = sources[k];
             juce::String bloc;
 
             // Whatever happens, the file's place in the output is settled.
@@ -157,9 +163,12 @@ int analyser (const OptionsAnalyse& options)
                 sortie.poser (k, bloc);
             } };
 
-            const auto a = analyserFichier (f, options.lot, [&] (const juce::String& texte)
+            if (source.refus.isNotEmpty())
+                echec (source.refus);
+
+            const auto a = analyserFichier (source.fichier, options.lot, [&] (const juce::String& texte)
             {
-                progression.ecrire (f.getFileName() + " : " + texte);
+                progression.ecrire (source.nom + " : " + texte);
             });
 
             progression.avancer (a.secondes);
@@ -167,7 +176,7 @@ int analyser (const OptionsAnalyse& options)
             if (options.json)
                 resultats[k] = enJson (a);
             else
-                bloc = "== " + f.getFileName() + " ==\n" + enTexte (a).joinIntoString ("\n") + "\n\n";
+                bloc = "== " + source.nom + " ==\n" + enTexte (a).joinIntoString ("\n") + "\n\n";
         });
     }
 
@@ -175,10 +184,10 @@ int analyser (const OptionsAnalyse& options)
     {
         juce::Array<juce::var> tableau;
 
-        for (size_t i = 0; i < fichiers.size(); ++i)
+        for (size_t i = 0; i < sources.size(); ++i)
         {
             auto* objet = new juce::DynamicObject();
-            objet->setProperty ("fichier", fichiers[i].getFullPathName());
+            objet->setProperty ("fichier", sources[i].refus.isEmpty() ? sources[i].fichier.getFullPathName() : sources[i].nom);
 
             if (echecs[i].isNotEmpty())
                 objet->setProperty ("erreur", echecs[i]);
@@ -189,9 +198,9 @@ int analyser (const OptionsAnalyse& options)
             tableau.add (juce::var (objet));
         }
 
-        ecrireLigne (juce::JSON::toString (tableau, true));
+        ecrireLigne (json (tableau));
     }
 
-    return bilan (fichiers, echecs, debut);
+    return bilan (sources, echecs, debut);
 }
 }

@@ -27,9 +27,9 @@ namespace
     /** Walks the chunks after a 12-byte form header. A chunk that does not
         fit in the file is an error before the samples, the end of what the
         decoder sees after them. */
-    template <typename Taille, typename Debut>
+    template <typename Taille, typename Debut, typename Autre>
     void parcourir (juce::InputStream& flux, const juce::File& fichier, EnTete& e, const char* blocEchantillons,
-                    Taille&& tailleAnnoncee, Debut&& debutDans)
+                    Taille&& tailleAnnoncee, Debut&& debutDans, Autre&& autreBloc)
     {
         const auto total = flux.getTotalLength();
         bool trouve = false;
@@ -64,6 +64,10 @@ namespace
                 e.longueurVisible = position;
                 return;
             }
+            else
+            {
+                autreBloc (tete, position, fin - position);
+            }
 
             position = fin;
         }
@@ -93,7 +97,25 @@ namespace
                        const auto t = petitBout32 (tete + 4);
                        return rf64 && est (tete, "data") && t == 0xffffffffu && longueurDs64 >= 0 ? longueurDs64 : (juce::int64) t;
                    },
-                   [] (juce::int64 corps) { return corps; });
+                   [] (juce::int64 corps) { return corps; },
+                   [&] (const juce::uint8* tete, juce::int64 debut, juce::int64 taille)
+                   {
+                       // WAVE_FORMAT_EXTENSIBLE holds the mask 20 bytes into its 40.
+                       juce::uint8 format[24];
+
+                       if (est (tete, "fmt "))
+                       {
+                           if (taille >= 8 + 40 && lire (flux, debut + 8, format, 24) && (format[0] | (format[1] << 8)) == 0xfffe)
+                               e.masqueCanaux = petitBout32 (format + 20);
+                       }
+                       // Not what only describes the samples' layout, nor peaks
+                       // computed from the samples, stale once they change.
+                       else if (! est (tete, "fact") && ! est (tete, "ds64") && ! est (tete, "JUNK") && ! est (tete, "junk")
+                                && ! est (tete, "PAD ") && ! est (tete, "PEAK") && ! est (tete, "levl"))
+                       {
+                           e.blocs.push_back ({ debut, taille });
+                       }
+                   });
     }
 
     void lireAiff (juce::InputStream& flux, const juce::File& fichier, EnTete& e)
@@ -105,7 +127,8 @@ namespace
                    {
                        juce::uint8 decalage[4];
                        return lire (flux, corps, decalage, 4) ? corps + 8 + grosBout32 (decalage) : (juce::int64) -1;
-                   });
+                   },
+                   [] (const juce::uint8*, juce::int64, juce::int64) {});
     }
 
     void lireFlac (juce::InputStream& flux, const juce::File& fichier, EnTete& e)

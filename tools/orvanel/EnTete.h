@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace outil
 {
 /** What a file's container says, read from its chunks before any decoder
@@ -26,6 +28,21 @@ struct EnTete
     /** How many bytes of the file a decoder may see: the whole file, or up
         to a damaged chunk that follows the samples. */
     juce::int64 longueurVisible = 0;
+
+    /** wav: the channel mask of an extensible format (0 when none is
+        given), and the chunks a WAV output carries over: all but the
+        format, the samples, what only describes their layout (fact, ds64,
+        padding) and peaks computed from them (PEAK, levl), whole and
+        before the end a decoder sees. */
+    juce::uint32 masqueCanaux = 0;
+
+    struct Bloc
+    {
+        juce::int64 debut = 0;   // of its 8-byte header
+        juce::int64 taille = 0;  // header and body, padding byte included
+    };
+
+    std::vector<Bloc> blocs;
 
     /** flac: the sample count the stream announces (0: not given), and
         where in the file its 36 bits are. */

@@ -105,6 +105,7 @@ namespace
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         Entree e;
+        e.entete = entete;
         e.lecteur.reset (formats.createReaderFor (std::move (flux)));
 
         if (e.lecteur == nullptr)
@@ -142,6 +143,12 @@ namespace
 
         return e;
     }
+}
+
+FormatEchantillons Entree::format() const noexcept
+{
+    // A decoder's floats (Ogg) are written as 32-bit floats.
+    return lecteur->usesFloatingPointData ? FormatEchantillons { 32, true } : FormatEchantillons { (int) lecteur->bitsPerSample, false };
 }
 
 juce::String Entree::avertissement() const

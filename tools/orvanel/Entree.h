@@ -1,5 +1,8 @@
 #pragma once
 
+#include "EnTete.h"
+#include "Echantillons.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
@@ -13,6 +16,12 @@ struct Entree
 
     /** The frames the header announces; more than the reader's when the file was cut short. */
     juce::int64 annonces = 0;
+
+    /** What the container says besides (a WAV file's channel mask and other chunks). */
+    EnTete entete;
+
+    /** How the file stores its samples. */
+    FormatEchantillons format() const noexcept;
 
     bool tronquee() const noexcept { return lecteur->lengthInSamples < annonces; }
 

@@ -31,4 +31,7 @@ struct ErreurTraitement : std::runtime_error
 /** What went wrong, as a user reads it: the tool's own errors carry a
     French message; anything else gets one, never a library's English. */
 juce::String raison (const std::exception_ptr& erreur);
+
+/** A system error (an errno value) in French: "disque plein", "permission refusée"... */
+juce::String raisonSysteme (int erreur);
 }

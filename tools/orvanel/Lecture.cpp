@@ -32,12 +32,23 @@ namespace
         capture.setSize (capture.getNumChannels(), ecrits, true);
         return capture;
     }
+
+    [[noreturn]] void illisible (const juce::File& fichier)
+    {
+        echec (utf8 ("lecture impossible : le fichier est abîmé : ") + fichier.getFullPathName());
+    }
 }
 
 void lire (juce::AudioFormatReader& lecteur, const juce::File& fichier, juce::AudioBuffer<float>& tampon, int n, juce::int64 position)
 {
     if (! lecteur.read (&tampon, 0, n, position, true, true))
-        echec (utf8 ("lecture impossible : le fichier est abîmé : ") + fichier.getFullPathName());
+        illisible (fichier);
+}
+
+void lire (juce::AudioFormatReader& lecteur, const juce::File& fichier, Morceau& morceau, int n, juce::int64 position)
+{
+    if (! morceau.lire (lecteur, position, n))
+        illisible (fichier);
 }
 
 Entree ouvrirPour (const juce::File& fichier, const OptionsLot& lot, const Noter& noter)
@@ -52,6 +63,9 @@ Entree ouvrirPour (const juce::File& fichier, const OptionsLot& lot, const Noter
         noter (entree.avertissement());
     }
 
+    if (entree.lecteur->lengthInSamples == 0)
+        echec (utf8 ("aucun échantillon dans le fichier : ") + fichier.getFullPathName());
+
     return entree;
 }
 
@@ -65,12 +79,13 @@ quilmet::autoreglage::Resultat proposer (juce::AudioFormatReader& lecteur, const
     return resultat;
 }
 
-double dureeTotale (const std::vector<juce::File>& fichiers)
+double dureeTotale (const std::vector<Source>& sources)
 {
     double total = 0.0;
 
-    for (const auto& f : fichiers)
-        total += duree (f);
+    for (const auto& s : sources)
+        if (s.refus.isEmpty())
+            total += duree (s.fichier);
 
     return total;
 }

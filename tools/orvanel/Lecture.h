@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Chemins.h"
 #include "Entree.h"
 #include "Ligne.h"
 
@@ -23,12 +24,17 @@ Entree ouvrirPour (const juce::File& fichier, const OptionsLot& lot, const Noter
     with "lecture impossible". */
 void lire (juce::AudioFormatReader& lecteur, const juce::File& fichier, juce::AudioBuffer<float>& tampon, int n, juce::int64 position);
 
+/** The same into a chunk that keeps the samples as read. */
+void lire (juce::AudioFormatReader& lecteur, const juce::File& fichier, Morceau& morceau, int n, juce::int64 position);
+
+/** Frames read at once: a few hundred kilobytes. */
+inline constexpr int BLOCS_PAR_LECTURE = 128;
+
 /** Reads the whole file in large chunks: `fonction (morceau, n, position)`
     returns false to stop early. */
 template <typename Fonction>
 void parMorceaux (juce::AudioFormatReader& lecteur, const juce::File& fichier, Fonction&& fonction)
 {
-    constexpr int BLOCS_PAR_LECTURE = 128;
     juce::AudioBuffer<float> morceau ((int) lecteur.numChannels, BLOC * BLOCS_PAR_LECTURE);
 
     for (juce::int64 position = 0; position < lecteur.lengthInSamples;)
@@ -47,6 +53,6 @@ void parMorceaux (juce::AudioFormatReader& lecteur, const juce::File& fichier, F
     listens to playback: silent blocks skipped, six seconds of sound at most. */
 quilmet::autoreglage::Resultat proposer (juce::AudioFormatReader& lecteur, const juce::File& fichier);
 
-/** The announced length of all the files, in seconds, for a progress line. */
-double dureeTotale (const std::vector<juce::File>& fichiers);
+/** The announced length of all the files that can be read, in seconds, for a progress line. */
+double dureeTotale (const std::vector<Source>& sources);
 }

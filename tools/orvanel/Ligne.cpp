@@ -27,61 +27,154 @@ namespace
         return valeur;
     }
 
-    bool estOption (const juce::String& a) { return a.startsWith ("--"); }
-
-    /** The argument after option `i`, or a usage error naming what it wants. */
-    juce::String suivant (const juce::StringArray& arguments, int& i, const char* attendu)
+    /** Whether an argument is an option (before "--"): "--word", or "-h". */
+    bool estOption (const std::string& a)
     {
-        if (i + 1 >= arguments.size())
-            usage (arguments[i] + utf8 (" attend ") + utf8 (attendu));
-
-        return arguments[++i];
+        return (a.size() > 2 && a.compare (0, 2, "--") == 0) || a == "-h";
     }
 
-    /** The audio files directly in a folder, by name: what a user means by
-        giving a folder of stems. */
-    std::vector<juce::File> fichiersAudio (const juce::File& dossier)
+    /** The arguments in order: options (before "--") one at a time, files
+        set aside as bytes wherever they stand. */
+    class Lecture
     {
-        auto trouves = dossier.findChildFiles (juce::File::findFiles, false, "*.wav;*.wave;*.aif;*.aiff;*.flac;*.ogg");
-        trouves.sort();
+    public:
+        explicit Lecture (const std::vector<std::string>& a) : arguments (a) {}
 
-        if (trouves.isEmpty())
-            usage (utf8 ("aucun fichier audio dans le dossier : ") + dossier.getFullPathName());
+        /** The next option, or nothing once the arguments are used up. */
+        std::optional<juce::String> option()
+        {
+            while (position < arguments.size())
+            {
+                const auto& a = arguments[position++];
 
-        return { trouves.begin(), trouves.end() };
+                if (! fichiersSeulement && a == "--")
+                {
+                    fichiersSeulement = true;
+                    continue;
+                }
+
+                if (fichiersSeulement || ! estOption (a))
+                {
+                    fichiers.push_back (a);
+                    continue;
+                }
+
+                const auto texte = texteUtf8 (a);
+
+                if (! texte.has_value())
+                    usage (utf8 ("option inconnue : ") + lisible (a));
+
+                return *texte;
+            }
+
+            return std::nullopt;
+        }
+
+        /** The value of `option`: the next argument, unless it is an option
+            itself, or missing. */
+        juce::String valeur (const juce::String& option, const char* attendu)
+        {
+            if (position >= arguments.size() || estOption (arguments[position]) || arguments[position] == "--")
+                usage (option + utf8 (" attend ") + utf8 (attendu));
+
+            const auto& a = arguments[position++];
+            const auto texte = texteUtf8 (a);
+
+            if (! texte.has_value())
+                usage (option + utf8 (" : nom qui n'est pas de l'UTF-8 : ") + lisible (a));
+
+            return *texte;
+        }
+
+        std::vector<std::string> fichiers;
+
+    private:
+        const std::vector<std::string>& arguments;
+        size_t position = 0;
+        bool fichiersSeulement = false;
+    };
+
+    /** A named file as a source: refused when its name is not UTF-8. A
+        device, FIFO or socket is a usage error: reading one could wait
+        forever, and writing one is never what was meant. */
+    Source source (const std::string& octets)
+    {
+        Source s;
+        s.nom = lisible (octets);
+        const auto texte = texteUtf8 (octets);
+
+        if (! texte.has_value())
+        {
+            s.refus = utf8 ("nom de fichier qui n'est pas de l'UTF-8");
+            return s;
+        }
+
+        s.fichier = fichierDepuis (*texte);
+
+        if (nature (s.fichier) == Nature::autre)
+            usage (utf8 ("ce n'est pas un fichier ordinaire : ") + s.nom);
+
+        return s;
+    }
+
+    /** The only input, or the output, of a command that works on one file:
+        a refused name is a usage error. */
+    Source seul (const std::string& octets)
+    {
+        auto s = source (octets);
+
+        if (s.refus.isNotEmpty())
+            usage (s.refus + " : " + s.nom);
+
+        return s;
     }
 
     /** The inputs as named, each folder replaced by its audio files; a file
-        named twice is taken once. */
-    std::vector<juce::File> entrees (const juce::StringArray& noms)
+        named twice, by any path, is taken once. */
+    std::vector<Source> entrees (const std::vector<std::string>& noms)
     {
-        std::vector<juce::File> liste;
+        std::vector<Source> liste;
+        std::vector<Identite> vues;
 
-        auto ajouter = [&liste] (const juce::File& f)
+        auto ajouter = [&] (Source s)
         {
-            if (std::find (liste.begin(), liste.end(), f) == liste.end())
-                liste.push_back (f);
+            if (const auto id = s.refus.isEmpty() ? identite (s.fichier) : std::nullopt)
+            {
+                if (std::find (vues.begin(), vues.end(), *id) != vues.end())
+                    return;
+
+                vues.push_back (*id);
+            }
+
+            liste.push_back (std::move (s));
         };
 
-        for (const auto& nom : noms)
+        for (const auto& octets : noms)
         {
-            const auto f = fichierDepuis (nom);
+            auto s = source (octets);
 
-            if (f.isDirectory())
-                for (const auto& audio : fichiersAudio (f))
-                    ajouter (audio);
+            if (s.refus.isEmpty() && nature (s.fichier) == Nature::dossier)
+            {
+                auto audio = fichiersAudio (s.fichier, s.nom);
+
+                if (audio.empty())
+                    usage (utf8 ("aucun fichier audio dans le dossier : ") + s.nom);
+
+                for (auto& a : audio)
+                    ajouter (std::move (a));
+            }
             else
-                ajouter (f);
+            {
+                ajouter (std::move (s));
+            }
         }
 
         return liste;
     }
 
     /** Reads the options every batch command shares; false if `a` is none of them. */
-    bool lireOptionLot (const juce::StringArray& arguments, int& i, OptionsLot& lot)
+    bool lireOptionLot (Lecture& lecture, const juce::String& a, OptionsLot& lot)
     {
-        const auto& a = arguments[i];
-
         if (a == "--quiet")
         {
             lot.silencieux = true;
@@ -96,7 +189,7 @@ namespace
 
         if (a == "--taches")
         {
-            const auto texte = suivant (arguments, i, "un nombre de fichiers traités à la fois");
+            const auto texte = lecture.valeur (a, "un nombre de fichiers traités à la fois");
             const double n = nombre (a, texte);
 
             if (n != std::floor (n) || n < 1 || n > TACHES_MAX)
@@ -128,81 +221,93 @@ namespace
     }
 }
 
-juce::File fichierDepuis (const juce::String& chemin)
+bool demandeAide (const std::vector<std::string>& arguments)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (chemin);
+    for (const auto& a : arguments)
+    {
+        if (a == "--")
+            return false;
+
+        if (a == "--help" || a == "-h")
+            return true;
+    }
+
+    return false;
 }
 
-OptionsAnalyse lireAnalyse (const juce::StringArray& arguments)
+OptionsAnalyse lireAnalyse (const std::vector<std::string>& arguments)
 {
     OptionsAnalyse o;
     o.lot = lotParDefaut();
-    juce::StringArray fichiers;
+    Lecture lecture (arguments);
 
-    for (int i = 0; i < arguments.size(); ++i)
+    while (const auto a = lecture.option())
     {
-        const auto& a = arguments[i];
-
-        if (a == "--json")
+        if (*a == "--json")
             o.json = true;
-        else if (lireOptionLot (arguments, i, o.lot))
-            continue;
-        else if (estOption (a))
-            usage (utf8 ("option inconnue : ") + a);
-        else
-            fichiers.add (a);
+        else if (! lireOptionLot (lecture, *a, o.lot))
+            usage (utf8 ("option inconnue : ") + *a);
     }
 
-    if (fichiers.isEmpty())
+    const auto& fichiers = lecture.fichiers;
+
+    if (fichiers.empty())
         usage (utf8 ("analyse attend au moins un fichier (orvanel analyse --help)"));
 
-    o.plusieurs = fichiers.size() > 1 || fichierDepuis (fichiers[0]).isDirectory();
-    o.entrees = o.plusieurs ? entrees (fichiers) : std::vector<juce::File> { fichierDepuis (fichiers[0]) };
+    if (fichiers.size() == 1)
+    {
+        auto s = seul (fichiers.front());
+
+        if (nature (s.fichier) != Nature::dossier)
+        {
+            o.entrees = { std::move (s) };
+            return o;
+        }
+    }
+
+    o.plusieurs = true;
+    o.entrees = entrees (fichiers);
     return o;
 }
 
-OptionsRendu lireRendu (const juce::StringArray& arguments)
+OptionsRendu lireRendu (const std::vector<std::string>& arguments)
 {
     OptionsRendu o;
     o.lot = lotParDefaut();
-    juce::StringArray fichiers;
+    Lecture lecture (arguments);
     const orvanel::programmes::Programme* choisi = nullptr;
 
-    for (int i = 0; i < arguments.size(); ++i)
+    while (const auto option = lecture.option())
     {
-        const auto& a = arguments[i];
+        const auto& a = *option;
 
         if (a == "--auto")
             o.autoReglage = true;
         else if (a == "--ecraser")
             o.ecraser = true;
-        else if (lireOptionLot (arguments, i, o.lot))
+        else if (lireOptionLot (lecture, a, o.lot))
             continue;
         else if (a == "--sortie")
-            o.dossierSortie = fichierDepuis (suivant (arguments, i, "un dossier"));
+            o.dossierSortie = fichierDepuis (lecture.valeur (a, "un dossier"));
         else if (a == "--preset")
-            choisi = &preset (suivant (arguments, i, "un nom de préréglage (orvanel presets les liste)"));
+            choisi = &preset (lecture.valeur (a, "un nom de préréglage (orvanel presets les liste)"));
         else if (a == "--bits")
         {
-            const auto valeur = suivant (arguments, i, "16, 24 ou 32f");
+            const auto valeur = lecture.valeur (a, "16, 24 ou 32f");
 
             if (valeur == "16")       o.bits = 16;
             else if (valeur == "24")  o.bits = 24;
             else if (valeur == "32f") o.bits = 32;
             else usage (utf8 ("--bits attend 16, 24 ou 32f, pas « ") + valeur + utf8 (" »"));
         }
-        else if (estOption (a))
+        else
         {
             const auto id = a.substring (2);
 
-            if (! orvanel::parametres::ids().contains (id))
+            if (! a.startsWith ("--") || ! orvanel::parametres::ids().contains (id))
                 usage (utf8 ("option inconnue : ") + a);
 
-            o.reglages[id] = (float) nombre (a, suivant (arguments, i, "un nombre"));
-        }
-        else
-        {
-            fichiers.add (a);
+            o.reglages[id] = (float) nombre (a, lecture.valeur (a, "un nombre"));
         }
     }
 
@@ -214,9 +319,11 @@ OptionsRendu lireRendu (const juce::StringArray& arguments)
         for (const auto& [id, v] : orvanel::programmes::valeurs (*choisi))
             o.reglages.emplace (id, v);
 
+    const auto& fichiers = lecture.fichiers;
+
     if (o.dossierSortie.has_value())
     {
-        if (fichiers.isEmpty())
+        if (fichiers.empty())
             usage (utf8 ("render attend au moins un fichier d'entrée (orvanel render --help)"));
 
         o.entrees = entrees (fichiers);
@@ -229,8 +336,8 @@ OptionsRendu lireRendu (const juce::StringArray& arguments)
     if (fichiers.size() != 2)
         usage (utf8 ("render attend un fichier d'entrée et un fichier de sortie, ou --sortie DOSSIER (orvanel render --help)"));
 
-    o.entrees = { fichierDepuis (fichiers[0]) };
-    o.sortie = fichierDepuis (fichiers[1]);
+    o.entrees = { seul (fichiers[0]) };
+    o.sortie = seul (fichiers[1]).fichier;
     return o;
 }
 }

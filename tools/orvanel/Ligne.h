@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Chemins.h"
 #include "Erreurs.h"
 
 #include <juce_core/juce_core.h>
 
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace outil
@@ -23,7 +25,7 @@ struct OptionsLot
 
 struct OptionsAnalyse
 {
-    std::vector<juce::File> entrees;
+    std::vector<Source> entrees;
     bool plusieurs = false;                     // one block per file, and a summary
     bool json = false;
     OptionsLot lot;
@@ -31,7 +33,7 @@ struct OptionsAnalyse
 
 struct OptionsRendu
 {
-    std::vector<juce::File> entrees;
+    std::vector<Source> entrees;
     juce::File sortie;                          // with one input and no folder
     std::optional<juce::File> dossierSortie;    // --sortie: one output per input, in it
     bool ecraser = false;
@@ -41,10 +43,15 @@ struct OptionsRendu
     OptionsLot lot;
 };
 
-/** Parses the arguments after the command name. Throws ErreurUsage. */
-OptionsAnalyse lireAnalyse (const juce::StringArray& arguments);
-OptionsRendu lireRendu (const juce::StringArray& arguments);
+/** Parses the arguments after the command name, as the shell gave their
+    bytes. Options come before "--", files anywhere; an option's value is
+    never another option. Throws ErreurUsage, before any file is opened:
+    an unknown option, a missing value, a device, FIFO or socket given as a
+    file, a name that is not UTF-8 where only one file is worked on. */
+OptionsAnalyse lireAnalyse (const std::vector<std::string>& arguments);
+OptionsRendu lireRendu (const std::vector<std::string>& arguments);
 
-/** A relative path is taken from the working directory. */
-juce::File fichierDepuis (const juce::String& chemin);
+/** Whether --help or -h stands among the options (before "--"): help is
+    shown whatever else the command line holds. */
+bool demandeAide (const std::vector<std::string>& arguments);
 }

@@ -45,7 +45,7 @@ double maintenant()
     return juce::Time::getMillisecondCounterHiRes() / 1000.0;
 }
 
-int bilan (const std::vector<juce::File>& fichiers, const std::vector<juce::String>& echecs, double debut)
+int bilan (const std::vector<Source>& sources, const std::vector<juce::String>& echecs, double debut)
 {
     const double secondes = maintenant() - debut;
     int rates = 0;
@@ -53,7 +53,7 @@ int bilan (const std::vector<juce::File>& fichiers, const std::vector<juce::Stri
     for (const auto& e : echecs)
         rates += e.isNotEmpty() ? 1 : 0;
 
-    const int total = (int) fichiers.size();
+    const int total = (int) sources.size();
     const auto duree = virgule (secondes, 1);
     auto pluriel = [] (int n, const char* mot) { return juce::String (n) + " " + utf8 (mot) + (n > 1 ? "s" : ""); };
 
@@ -62,7 +62,7 @@ int bilan (const std::vector<juce::File>& fichiers, const std::vector<juce::Stri
 
     for (size_t i = 0; i < echecs.size(); ++i)
         if (echecs[i].isNotEmpty())
-            ecrireErreur ("  " + fichiers[i].getFileName() + " : " + echecs[i]);
+            ecrireErreur ("  " + sources[i].nom + " : " + echecs[i]);
 
     return rates > 0 ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Chemins.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -19,7 +21,7 @@ std::vector<juce::String> enLot (int nombre, int taches, const std::function<voi
 double maintenant();
 
 /** Prints the end-of-run summary on stderr, how many files, the time since
-    `debut` and each failed file with its reason, and returns the exit code:
-    1 if a file failed, else 0. */
-int bilan (const std::vector<juce::File>& fichiers, const std::vector<juce::String>& echecs, double debut);
+    `debut` and each failed file (named as it was given) with its reason,
+    and returns the exit code: 1 if a file failed, else 0. */
+int bilan (const std::vector<Source>& sources, const std::vector<juce::String>& echecs, double debut);
 }

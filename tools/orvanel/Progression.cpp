@@ -1,4 +1,5 @@
 #include "Progression.h"
+#include "Chemins.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -49,7 +50,7 @@ void Progression::ecrire (const juce::String& ligne)
 {
     const std::lock_guard<std::mutex> garde (verrou);
     effacer();
-    std::fprintf (stderr, "%s\n", ligne.toRawUTF8());
+    std::fprintf (stderr, "%s\n", lisible (ligne.toStdString()).toRawUTF8());
 
     if (affichee)
         afficher();

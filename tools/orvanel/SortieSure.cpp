@@ -1,11 +1,17 @@
 #include "SortieSure.h"
+#include "EcrivainWav.h"
 #include "Erreurs.h"
+#include "FluxDescripteur.h"
 #include "Ligne.h"
 #include "Texte.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <random>
 #include <unistd.h>
 
 namespace outil
@@ -49,12 +55,49 @@ namespace
             std::atomic_signal_fence (std::memory_order_release);
             aEffacer[i][0] = chemin[0];
 
-            std::signal (SIGINT, interrompre);
-            std::signal (SIGTERM, interrompre);
+            // A closed terminal (SIGHUP), a reader that went away (SIGPIPE,
+            // `… | head`) and Ctrl-\ (SIGQUIT) end the run as Ctrl-C does.
+            for (int s : { SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT })
+                std::signal (s, interrompre);
+
             return i;
         }
 
         return -1;
+    }
+
+    /** A new empty file in `dossier`, created exclusively and never through
+        a link, with a short name of its own: the target's name plus a
+        suffix could pass the file system's limit. -1 with errno set when
+        it cannot be made. */
+    int creerTemporaire (const juce::File& dossier, juce::File& chemin)
+    {
+        std::random_device hasard;
+
+        for (int essai = 0; essai < 64; ++essai)
+        {
+            const auto nom = ".orvanel-" + juce::String::toHexString ((juce::int64) hasard() << 32 | hasard()).paddedLeft ('0', 16) + ".tmp";
+            chemin = juce::File (dossier.getFullPathName().trimCharactersAtEnd ("/") + "/" + nom);
+            const int d = ::open (chemin.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+
+            if (d >= 0 || errno != EEXIST)
+                return d;
+        }
+
+        return -1;
+    }
+
+    /** Copies the given chunks of `entree` to `sortie`, whole. */
+    bool copierBlocs (const juce::File& entree, const std::vector<EnTete::Bloc>& blocs, juce::OutputStream& sortie)
+    {
+        if (blocs.empty())
+            return true;
+
+        juce::FileInputStream source (entree);
+
+        return source.openedOk()
+            && std::all_of (blocs.begin(), blocs.end(), [&] (const EnTete::Bloc& b)
+                            { return source.setPosition (b.debut) && sortie.writeFromInputStream (source, b.taille) == b.taille; });
     }
 
     void oublier (int& place)
@@ -70,47 +113,91 @@ namespace
 }
 
 //==============================================================================
-SortieSure::SortieSure (const juce::File& c, const juce::File& entree, double sampleRate, unsigned int canaux, int bits,
-                        Ecriture ecriture)
-    : cible (c), temporaire (c)
+std::optional<Conteneur> conteneurDe (const juce::File& sortie)
 {
-    if (cible == entree)
-        usage (utf8 ("la sortie doit être un autre fichier que l'entrée"));
+    const auto extension = sortie.getFileExtension().toLowerCase();
 
+    if (extension == ".wav" || extension == ".wave")
+        return Conteneur::wav;
+
+    if (extension == ".aif" || extension == ".aiff" || extension == ".aifc")
+        return Conteneur::aiff;
+
+    if (extension == ".flac")
+        return Conteneur::flac;
+
+    return std::nullopt;
+}
+
+FormatEchantillons formatDeSortie (Conteneur conteneur, FormatEchantillons entree, std::optional<int> bits, const juce::File& sortie)
+{
+    auto f = bits.has_value() ? FormatEchantillons { *bits, *bits == 32 } : entree;
+
+    if (conteneur == Conteneur::wav)
+    {
+        // 8, 16, 24 or 32 bits; a FLAC stream of 12 or 20 bits goes up.
+        if (! f.flottant)
+            f.bits = f.bits <= 8 ? 8 : f.bits <= 16 ? 16 : f.bits <= 24 ? 24 : 32;
+
+        return f;
+    }
+
+    const int plusPetit = conteneur == Conteneur::flac ? 16 : 8;
+    const auto nom = conteneur == Conteneur::flac ? "le FLAC" : "l'AIFF";
+
+    if (f.flottant || f.bits > 24)
+        echec (utf8 (nom) + utf8 (" s'écrit en ") + (plusPetit == 8 ? utf8 ("8, 16 ou 24") : utf8 ("16 ou 24"))
+               + utf8 (" bits : choisis --bits 16 ou --bits 24 : ") + sortie.getFullPathName());
+
+    f.bits = f.bits <= plusPetit ? plusPetit : f.bits <= 16 ? 16 : 24;
+    return f;
+}
+
+SortieSure::SortieSure (const juce::File& c, Conteneur conteneur, FormatEchantillons format, double sampleRate,
+                        unsigned int nombreCanaux, const juce::File& entree, const EnTete& enTeteEntree, Ecriture ecriture)
+    : cible (c), canaux (nombreCanaux)
+{
     const auto dossier = cible.getParentDirectory();
 
     if (! dossier.isDirectory())
         echec (utf8 ("le dossier de sortie n'existe pas : ") + dossier.getFullPathName());
 
-    if (! dossier.hasWriteAccess())
-        echec (utf8 ("impossible d'écrire dans le dossier : ") + dossier.getFullPathName());
+    descripteur = creerTemporaire (dossier, temporaire);
 
-    const bool flac = cible.hasFileExtension ("flac");
+    if (descripteur < 0)
+        echec (utf8 ("impossible d'écrire dans le dossier : ") + raisonSysteme (errno) + " : " + dossier.getFullPathName());
 
-    if (flac && bits > 24)
-        echec (utf8 ("le FLAC s'écrit en 16 ou 24 bits : choisis --bits 16 ou --bits 24"));
+    place = retenir (temporaire.getFullPathName().toStdString());
 
-    place = retenir (temporaire.getFile().getFullPathName().toStdString());
+    auto* flux = new FluxDescripteur (descripteur, erreurSysteme);
 
-    // Large writes: the file is written once, front to back.
-    auto flux = temporaire.getFile().createOutputStream (1 << 20);
+    switch (conteneur)
+    {
+        case Conteneur::wav:
+        {
+            // What the input's own WAV header carries over: its channel mask and its other chunks.
+            const bool wav = enTeteEntree.famille == EnTete::Famille::wav;
+            ecrivain = std::make_unique<EcrivainWav> (flux, sampleRate, canaux, format, wav ? enTeteEntree.masqueCanaux : 0,
+                                                      [entree, blocs = wav ? enTeteEntree.blocs : std::vector<EnTete::Bloc>()] (juce::OutputStream& s)
+                                                      { return copierBlocs (entree, blocs, s); });
+            break;
+        }
 
-    if (flux == nullptr)
-        echec (utf8 ("impossible d'écrire : ") + temporaire.getFile().getFullPathName());
+        case Conteneur::aiff:
+            ecrivain.reset (juce::AiffAudioFormat().createWriterFor (flux, sampleRate, canaux, format.bits, {}, 0));
+            break;
 
-    std::unique_ptr<juce::AudioFormat> format;
-
-    if (flac)
-        format = std::make_unique<juce::FlacAudioFormat>();
-    else
-        format = std::make_unique<juce::WavAudioFormat>();
-
-    ecrivain.reset (format->createWriterFor (flux.get(), sampleRate, canaux, bits, {}, 0));
+        case Conteneur::flac:
+            ecrivain.reset (juce::FlacAudioFormat().createWriterFor (flux, sampleRate, canaux, format.bits, {}, 0));
+            break;
+    }
 
     if (ecrivain == nullptr)
-        echec (utf8 ("ce format ne s'écrit pas avec ") + juce::String (canaux) + utf8 (" canaux en ") + juce::String (bits) + " bits");
-
-    flux.release(); // the writer owns the stream now
+    {
+        delete flux; // a format that cannot write leaves its stream to the caller
+        echec (utf8 ("ce format ne s'écrit pas avec ") + juce::String (canaux) + utf8 (" canaux en ") + juce::String (format.bits)
+               + " bits : " + cible.getFullPathName());
+    }
 
     if (ecriture == Ecriture::enFond)
         fil = std::thread ([this] { ecrireEnFond(); });
@@ -120,36 +207,54 @@ SortieSure::~SortieSure()
 {
     arreterFil();
     ecrivain.reset();
+
+    if (descripteur >= 0)
+        ::close (descripteur);
+
+    // Still there: the run failed or was cut short.
+    if (temporaire != juce::File())
+        ::unlink (temporaire.getFullPathName().toRawUTF8());
+
     oublier (place);
-    // ~TemporaryFile removes the temporary file if it was never moved into place.
 }
 
-void SortieSure::ecrire (const juce::AudioBuffer<float>& tampon, int nombre)
+void SortieSure::echouer (int erreur)
+{
+    echec (utf8 ("écriture impossible") + (erreur != 0 ? " (" + raisonSysteme (erreur) + ")" : juce::String()) + " : " + cible.getFullPathName());
+}
+
+bool SortieSure::ecrireBloc (const std::vector<std::int32_t>& echantillons, int trames)
+{
+    // JUCE's writers take one pointer per channel, then a null one.
+    std::vector<const int*> pointeurs (canaux + 1, nullptr);
+
+    for (unsigned int k = 0; k < canaux; ++k)
+        pointeurs[k] = echantillons.data() + (size_t) k * (size_t) trames;
+
+    return ecrivain->write (pointeurs.data(), trames);
+}
+
+void SortieSure::ecrire (const std::vector<std::int32_t>& echantillons, int trames)
 {
     if (! fil.joinable())
     {
-        if (echecEcriture || ! ecrivain->writeFromAudioSampleBuffer (tampon, 0, nombre))
+        if (echecEcriture || ! ecrireBloc (echantillons, trames))
             echecEcriture = true;
 
         if (echecEcriture)
-            echec (utf8 ("écriture impossible (disque plein ?) : ") + cible.getFullPathName());
+            echouer (erreurSysteme);
 
         return;
     }
 
     constexpr size_t EN_VOL = 4;
-    juce::AudioBuffer<float> copie (tampon.getNumChannels(), nombre);
-
-    for (int c = 0; c < tampon.getNumChannels(); ++c)
-        copie.copyFrom (c, 0, tampon, c, 0, nombre);
-
     std::unique_lock<std::mutex> garde (verrou);
     changement.wait (garde, [this] { return enAttente.size() < EN_VOL || echecEcriture; });
 
     if (echecEcriture)
-        echec (utf8 ("écriture impossible (disque plein ?) : ") + cible.getFullPathName());
+        echouer (erreurSysteme);
 
-    enAttente.push_back (std::move (copie));
+    enAttente.push_back ({ echantillons, trames });
     changement.notify_all();
 }
 
@@ -164,11 +269,11 @@ void SortieSure::ecrireEnFond()
         if (enAttente.empty())
             return;
 
-        auto morceau = std::move (enAttente.front());
+        auto bloc = std::move (enAttente.front());
         enAttente.pop_front();
         garde.unlock();
 
-        const bool reussi = ecrivain->writeFromAudioSampleBuffer (morceau, 0, morceau.getNumSamples());
+        const bool reussi = ecrireBloc (bloc.echantillons, bloc.trames);
 
         garde.lock();
         echecEcriture = echecEcriture || ! reussi;
@@ -197,14 +302,25 @@ void SortieSure::terminer()
     arreterFil();
 
     if (echecEcriture)
-        echec (utf8 ("écriture impossible (disque plein ?) : ") + cible.getFullPathName());
+        echouer (erreurSysteme);
 
-    // Closing the writer finishes the file's header.
+    // Destroying the writer completes the file's header.
     ecrivain.reset();
 
-    if (! temporaire.overwriteTargetFileWithTemporary())
-        echec (utf8 ("impossible de remplacer ") + cible.getFullPathName());
+    if (erreurSysteme != 0)
+        echouer (erreurSysteme);
 
+    // On the disk before it takes the target's name: never half a file there.
+    if (::fsync (descripteur) != 0)
+        echouer (errno);
+
+    if (::close (std::exchange (descripteur, -1)) != 0)
+        echouer (errno);
+
+    if (::rename (temporaire.getFullPathName().toRawUTF8(), cible.getFullPathName().toRawUTF8()) != 0)
+        echouer (errno);
+
+    temporaire = juce::File();
     oublier (place);
 }
 }

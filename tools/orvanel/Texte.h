@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Chemins.h"
+
 #include <juce_core/juce_core.h>
 
 #include <iostream>
@@ -15,6 +17,7 @@ inline juce::String virgule (double valeur, int decimales) { return juce::String
 /** A line of the command's output, on stdout. */
 inline void ecrireLigne (const juce::String& texte) { std::cout << texte.toStdString() << '\n'; }
 
-/** A line about the run, on stderr. */
-inline void ecrireErreur (const juce::String& texte) { std::cerr << texte.toStdString() << '\n'; }
+/** A line about the run, on stderr: a file name in it may hold control
+    characters, which reach the terminal escaped. */
+inline void ecrireErreur (const juce::String& texte) { std::cerr << lisible (texte.toStdString()).toStdString() << '\n'; }
 }

@@ -2,6 +2,8 @@
 
 #include "Commandes.h"
 
+#include <algorithm>
+
 #include <iostream>
 
 namespace
@@ -79,11 +81,6 @@ namespace
         "Liste les préréglages d'usine (les programmes du plug-in) avec leurs onze\n"
         "valeurs, sous les noms des options de render.\n";
 
-    bool demandeAide (const juce::StringArray& a)
-    {
-        return a.contains ("--help") || a.contains ("-h");
-    }
-
     int erreur (const std::string& message, int code)
     {
         std::cerr << "orvanel : " << message << '\n';
@@ -93,13 +90,10 @@ namespace
 
 int main (int argc, char** argv)
 {
-    juce::StringArray arguments;
-
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
-    const auto commande = arguments[0];
-    arguments.remove (0);
+    // Arguments stay bytes until the parser has checked them: a name need not be UTF-8.
+    const std::string commande = argc > 1 ? argv[1] : "";
+    const std::vector<std::string> arguments (argv + std::min (argc, 2), argv + argc);
+    using outil::demandeAide;
 
     try
     {
@@ -124,7 +118,7 @@ int main (int argc, char** argv)
             if (demandeAide (arguments))
                 return (std::cout << AIDE_PRESETS, 0);
 
-            if (! arguments.isEmpty())
+            if (! arguments.empty())
                 return erreur ("presets ne prend pas d'argument", 2);
 
             return outil::presets();
@@ -134,7 +128,7 @@ int main (int argc, char** argv)
             return (std::cout << AIDE_GENERALE, 0);
 
         std::cerr << AIDE_GENERALE;
-        return erreur (commande.isEmpty() ? "il manque la commande" : "commande inconnue : " + commande.toStdString(), 2);
+        return erreur (commande.empty() ? "il manque la commande" : "commande inconnue : " + outil::lisible (commande).toStdString(), 2);
     }
     catch (const outil::ErreurUsage& e)
     {
