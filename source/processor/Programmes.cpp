@@ -7,10 +7,42 @@ juce::String nom (const Programme& p)
     return juce::String::fromUTF8 (p.nom);
 }
 
+namespace
+{
+    /** The lower case of the letters French writes, accented capitals
+        included, whatever the process's locale (JUCE's own comparison goes
+        through it, and the usual "C" locale folds ASCII only). */
+    juce::juce_wchar minuscule (juce::juce_wchar c) noexcept
+    {
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xc0 && c <= 0xde && c != 0xd7))
+            return c + 0x20;
+
+        if (c == 0x152) return 0x153; // Œ
+        if (c == 0x178) return 0xff;  // Ÿ
+        return c;
+    }
+
+    bool egauxSansCasse (const juce::String& a, const juce::String& b) noexcept
+    {
+        auto p = a.getCharPointer(), q = b.getCharPointer();
+
+        for (;;)
+        {
+            const auto x = minuscule (p.getAndAdvance()), y = minuscule (q.getAndAdvance());
+
+            if (x != y)
+                return false;
+
+            if (x == 0)
+                return true;
+        }
+    }
+}
+
 int trouver (const juce::String& n, bool sansCasse)
 {
     for (size_t i = 0; i < USINE.size(); ++i)
-        if (sansCasse ? nom (USINE[i]).equalsIgnoreCase (n) : nom (USINE[i]) == n)
+        if (sansCasse ? egauxSansCasse (nom (USINE[i]), n) : nom (USINE[i]) == n)
             return (int) i;
 
     return -1;

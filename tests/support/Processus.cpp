@@ -11,11 +11,26 @@ extern char** environ;
 
 namespace essais
 {
+namespace
+{
+    std::vector<std::string> enOctets (const juce::StringArray& arguments)
+    {
+        std::vector<std::string> octets;
+        for (const auto& a : arguments)
+            octets.push_back (a.toStdString());
+        return octets;
+    }
+}
+
 Processus::Processus (const juce::String& programme, const juce::StringArray& arguments, const juce::File& dossier)
+    : Processus (programme, enOctets (arguments), dossier)
+{
+}
+
+Processus::Processus (const juce::String& programme, const std::vector<std::string>& arguments, const juce::File& dossier)
 {
     std::vector<std::string> textes { programme.toStdString() };
-    for (const auto& a : arguments)
-        textes.push_back (a.toStdString());
+    textes.insert (textes.end(), arguments.begin(), arguments.end());
 
     std::vector<char*> argv;
     for (auto& t : textes)

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
 #include <vector>
 
 namespace essais
@@ -20,6 +21,9 @@ class Processus
 {
 public:
     Processus (const juce::String& programme, const juce::StringArray& arguments, const juce::File& dossier);
+
+    /** With arguments as bytes, which need not be UTF-8. */
+    Processus (const juce::String& programme, const std::vector<std::string>& arguments, const juce::File& dossier);
     ~Processus();
 
     void signaler (int signal);
@@ -32,6 +36,11 @@ private:
 };
 
 inline Execution executer (const juce::String& programme, const juce::StringArray& arguments, const juce::File& dossier)
+{
+    return Processus (programme, arguments, dossier).attendre();
+}
+
+inline Execution executer (const juce::String& programme, const std::vector<std::string>& arguments, const juce::File& dossier)
 {
     return Processus (programme, arguments, dossier).attendre();
 }

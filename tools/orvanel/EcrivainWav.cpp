@@ -34,7 +34,8 @@ EcrivainWav::EcrivainWav (juce::OutputStream* flux, double fs, unsigned int cana
                           juce::uint32 masqueCanaux, const std::function<bool (juce::OutputStream&)>& copier)
     : juce::AudioFormatWriter (flux, "WAV file", fs, canaux, (unsigned int) format.bits),
       formatEchantillons (format),
-      masque (masqueCanaux != 0 && (unsigned int) juce::countNumberOfBits (masqueCanaux) == canaux ? masqueCanaux : masqueParDefaut (canaux))
+      masque (masqueCanaux != 0 && (unsigned int) juce::countNumberOfBits (masqueCanaux) == canaux ? masqueCanaux : masqueParDefaut (canaux)),
+      extensible (canaux > 2 || format.bits > 16 || masqueCanaux != 0)
 {
     usesFloatingPointData = format.flottant;
     entreeEcrite = ecrireEntete() && (! copier || copier (*output)) && ecrireNom (*output, "data") && ecrire32 (*output, 0);
@@ -64,7 +65,6 @@ juce::uint32 EcrivainWav::masqueParDefaut (unsigned int canaux) noexcept
 bool EcrivainWav::ecrireEntete()
 {
     auto& f = *output;
-    const bool extensible = numChannels > 2 || bitsPerSample > 16;
     const auto octets = (juce::uint32) bitsPerSample / 8;
     const auto tag = formatEchantillons.flottant ? FORMAT_FLOTTANT : FORMAT_PCM;
 

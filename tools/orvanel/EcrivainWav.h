@@ -10,7 +10,8 @@ namespace outil
 {
 /** Writes a WAV file as the tool wants it, which JUCE's writer cannot:
     8-bit (unsigned), 16, 24 and 32-bit integers as well as 32-bit floats,
-    the input's channel mask, and chunks carried over from the input (a
+    the input's channel mask (in an extensible format whenever the input
+    gave one), and chunks carried over from the input (a
     broadcast "bext", "LIST" texts, cue points...) between the format and
     the samples. Past 4 GiB it becomes an RF64 file, whose "ds64" chunk takes
     the place kept for it at the start.
@@ -36,6 +37,7 @@ private:
 
     const FormatEchantillons formatEchantillons;
     const juce::uint32 masque;
+    const bool extensible;      // WAVE_FORMAT_EXTENSIBLE: beyond stereo or 16 bits, or a mask to keep
     juce::int64 debutDonnees = 0, octetsEcrits = 0;
     juce::int64 positionFact = -1;
     juce::HeapBlock<char> tampon;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "support/Processus.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstring>
+
+namespace essais
+{
+/** A test of the `orvanel` tool in a folder of its own, deleted after. */
+class DossierOutil : public ::testing::Test
+{
+protected:
+    void TearDown() override { dossier.deleteRecursively(); }
+
+    essais::Execution orvanel (const juce::StringArray& arguments)
+    {
+        return essais::executer (ORVANEL_OUTIL, arguments, dossier);
+    }
+
+    /** With arguments as bytes, which need not be UTF-8. */
+    essais::Execution orvanelOctets (const std::vector<std::string>& arguments)
+    {
+        return essais::executer (ORVANEL_OUTIL, arguments, dossier);
+    }
+
+    juce::File fichier (const juce::String& nom) const { return dossier.getChildFile (nom); }
+
+    void ecrire (const juce::String& nom, const juce::AudioBuffer<float>& signal, int bits = 32, double fs = 48000)
+    {
+        auto flux = fichier (nom).createOutputStream();
+        ASSERT_NE (flux, nullptr);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> ecrivain (
+            wav.createWriterFor (flux.get(), fs, (unsigned int) signal.getNumChannels(), bits, {}, 0));
+        ASSERT_NE (ecrivain, nullptr);
+        flux.release();
+        ASSERT_TRUE (ecrivain->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples()));
+    }
+
+    juce::AudioBuffer<float> lire (const juce::String& nom, int* bits = nullptr)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> lecteur (formats.createReaderFor (fichier (nom)));
+
+        if (lecteur == nullptr)
+        {
+            ADD_FAILURE() << "illisible : " << nom;
+            return {};
+        }
+
+        if (bits != nullptr)
+            *bits = (int) lecteur->bitsPerSample;
+
+        juce::AudioBuffer<float> b ((int) lecteur->numChannels, (int) lecteur->lengthInSamples);
+        lecteur->read (&b, 0, b.getNumSamples(), 0, true, true);
+        return b;
+    }
+
+    /** Only the given files are in the folder: nothing partial or temporary was left. */
+    void seulement (juce::StringArray attendus)
+    {
+        juce::StringArray presents;
+        for (const auto& f : dossier.findChildFiles (juce::File::findFiles, false))
+            presents.add (f.getFileName());
+
+        presents.sort (false);
+        attendus.sort (false);
+        EXPECT_EQ (presents, attendus);
+    }
+
+    static bool memesEchantillons (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int canal)
+    {
+        return a.getNumSamples() == b.getNumSamples()
+            && std::memcmp (a.getReadPointer (canal), b.getReadPointer (canal), sizeof (float) * (size_t) a.getNumSamples()) == 0;
+    }
+
+    const juce::File dossier = [] {
+        auto d = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvanel-outil", {});
+        d.createDirectory();
+        return d;
+    }();
+};
+}
