@@ -26,7 +26,8 @@ protected:
         return essais::executer (ORVANEL_OUTIL, arguments, dossier);
     }
 
-    juce::File fichier (const juce::String& nom) const { return dossier.getChildFile (nom); }
+    /** Not getChildFile, for which a name starting with '~' is the home folder. */
+    juce::File fichier (const juce::String& nom) const { return juce::File (dossier.getFullPathName() + "/" + nom); }
 
     void ecrire (const juce::String& nom, const juce::AudioBuffer<float>& signal, int bits = 32, double fs = 48000)
     {

@@ -176,11 +176,10 @@ int rendre (const OptionsRendu& options)
     {
         const auto& entree = options.entrees.front().fichier;
         const auto conteneur = conteneurDe (options.sortie);
+        sortieOrdinaire (options.sortie);
 
         if (! conteneur.has_value())
             usage (utf8 ("la sortie s'écrit en WAV, AIFF ou FLAC : donne-lui l'extension .wav, .aiff ou .flac : ") + options.sortie.getFullPathName());
-
-        sortieOrdinaire (options.sortie);
 
         if (estUneEntree (options.sortie, identites (options.entrees)))
             usage (utf8 ("la sortie doit être un autre fichier que l'entrée : ") + options.sortie.getFullPathName());
