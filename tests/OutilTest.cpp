@@ -12,6 +12,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 namespace
 {
@@ -221,7 +223,12 @@ TEST_F (Outil, Aides)
 TEST_F (Outil, InterruptionSansFichierLaisse)
 {
     // Long enough to be caught while it writes; in a batch, two outputs are
-    // being written at once when the signal comes.
+    // being written at once when the signal comes. Ctrl-C, kill, a closed
+    // terminal, a reader gone from the pipe, Ctrl-\\: nothing is left, and
+    // the tool ends as the signal says. (SIGQUIT would leave a core file.)
+    const rlimit sansCore { 0, 0 };
+    ASSERT_EQ (::setrlimit (RLIMIT_CORE, &sansCore), 0);
+
     ecrire ("long.wav", stereo (240));
     fichier ("lot").createDirectory();
     fichier ("long.wav").copyFileTo (fichier ("lot/long2.wav"));
@@ -234,23 +241,83 @@ TEST_F (Outil, InterruptionSansFichierLaisse)
 
     for (const auto& c : cas)
     {
-        SCOPED_TRACE (c.nom);
-        const auto avant = c.dossierSortie.getNumberOfChildFiles (juce::File::findFiles);
-        essais::Processus rendu (ORVANEL_OUTIL, c.arguments, dossier);
+        for (int signal : { SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT })
+        {
+            SCOPED_TRACE (juce::String (c.nom) + ", " + juce::String (strsignal (signal)));
+            c.dossierSortie.createDirectory();
+            const auto avant = c.dossierSortie.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles);
+            const auto tous = [&] { return c.dossierSortie.getNumberOfChildFiles (juce::File::findFiles); };
+            const auto tousAvant = tous();
+            essais::Processus rendu (ORVANEL_OUTIL, c.arguments, dossier);
 
-        const auto fin = juce::Time::getMillisecondCounter() + 20000;
-        while (c.dossierSortie.getNumberOfChildFiles (juce::File::findFiles) < avant + c.temporaires
-               && juce::Time::getMillisecondCounter() < fin)
-            juce::Thread::sleep (1);
+            const auto fin = juce::Time::getMillisecondCounter() + 20000;
+            while (tous() < tousAvant + c.temporaires && juce::Time::getMillisecondCounter() < fin)
+                juce::Thread::sleep (1);
 
-        rendu.signaler (SIGINT);
-        const auto r = rendu.attendre();
+            rendu.signaler (signal);
+            const auto r = rendu.attendre();
 
-        EXPECT_NE (r.code, 0);
-        EXPECT_EQ (c.dossierSortie.getNumberOfChildFiles (juce::File::findFiles), avant);
+            EXPECT_EQ (r.code, 128 + signal);
+            EXPECT_EQ (tous(), tousAvant);
+            EXPECT_EQ (c.dossierSortie.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles), avant);
+        }
     }
 
     seulement ({ "long.wav" });
+}
+
+TEST_F (Outil, AnalyseDUnLongFichierParMorceaux)
+{
+    // Three seconds of music, then five minutes of silence: the analysis
+    // holds a few chunks, not the file (five minutes of stereo floats take
+    // 115 MB), and finds what it finds in the music alone.
+    {
+        // Freed before the tool starts: a child's peak counts what its
+        // parent held when it was spawned.
+        const auto musique = stereo (3, 5);
+        juce::AudioBuffer<float> silencieux (2, musique.getNumSamples() + 300 * 48000);
+        silencieux.clear();
+        silencieux.copyFrom (0, 0, musique, 0, 0, musique.getNumSamples());
+        silencieux.copyFrom (1, 0, musique, 1, 0, musique.getNumSamples());
+        using Fichier = std::pair<const char*, const juce::AudioBuffer<float>*>;
+
+        for (const auto& [nom, signal] : { Fichier { "court.flac", &musique }, Fichier { "long.flac", &silencieux } })
+        {
+            juce::FlacAudioFormat flac;
+            std::unique_ptr<juce::AudioFormatWriter> ecrivain (flac.createWriterFor (fichier (nom).createOutputStream().release(), 48000, 2, 24, {}, 0));
+            ASSERT_NE (ecrivain, nullptr);
+            ASSERT_TRUE (ecrivain->writeFromAudioSampleBuffer (*signal, 0, signal->getNumSamples()));
+        }
+    }
+
+    // The peak is followed in the kernel's VmHWM, which belongs to the
+    // program the process runs: the resource usage a parent gets also
+    // counts what the parent held when it spawned the child.
+    const auto analyser = [this] (const char* nom, long& pointeKo)
+    {
+        essais::Processus p (ORVANEL_OUTIL, juce::StringArray { "analyse", nom }, dossier);
+        const juce::File etat ("/proc/" + juce::String (p.identifiant()) + "/status");
+
+        // Until it has ended (a zombie has no memory left to read).
+        for (auto texte = etat.loadFileAsString(); texte.isNotEmpty() && ! texte.contains ("State:\tZ"); texte = etat.loadFileAsString())
+        {
+            pointeKo = std::max (pointeKo, (long) texte.fromFirstOccurrenceOf ("VmHWM:", false, false).trim().getLargeIntValue());
+            juce::Thread::sleep (5);
+        }
+
+        return p.attendre();
+    };
+
+    long courtKo = 0, longKo = 0;
+    const auto court = analyser ("court.flac", courtKo);
+    const auto analyseLongue = analyser ("long.flac", longKo);
+    ASSERT_EQ (court.code, 0) << court.erreurs;
+    ASSERT_EQ (analyseLongue.code, 0) << analyseLongue.erreurs;
+    EXPECT_EQ (analyseLongue.sortie, court.sortie);
+
+    // The long file's extra memory, next to the short one's.
+    EXPECT_GT (courtKo, 0);
+    EXPECT_LT (longKo - courtKo, 40 * 1024) << courtKo << " ko pour le court";
 }
 
 TEST_F (Outil, PresetPuisOptionsDonnees)
