@@ -5,14 +5,37 @@
 
 namespace outil
 {
+namespace
+{
+    /** Rounding to `bits`, with what depends on the depth worked out once. */
+    struct Pas
+    {
+        explicit Pas (int bits) noexcept
+            : echelle (std::ldexp (1.0, bits - 1)), maximum (((std::int64_t) 1 << (bits - 1)) - 1), decalage (32 - bits) {}
+
+        std::int32_t operator() (float valeur) const noexcept
+        {
+            // y × 2^(bits-1) is exact in a double, and so is adding one half:
+            // the conversion's truncation then rounds a tie away from zero.
+            const double v = (double) valeur * echelle;
+
+            if (v != v)
+                return 0; // a NaN is no step at all: silence
+
+            const double borne = juce::jlimit (-echelle - 1.0, echelle + 1.0, v);
+            const auto pas = juce::jlimit (-maximum - 1, maximum, (std::int64_t) (borne + std::copysign (0.5, borne)));
+            return (std::int32_t) (pas * ((std::int64_t) 1 << decalage));
+        }
+
+        const double echelle;
+        const std::int64_t maximum;
+        const int decalage;
+    };
+}
+
 std::int32_t quantifier (float valeur, int bits) noexcept
 {
-    const double echelle = std::ldexp (1.0, bits - 1);
-    const double pas = std::round ((double) valeur * echelle);
-
-    // A NaN is no step at all: silence.
-    const double borne = pas != pas ? 0.0 : juce::jlimit (-echelle, echelle - 1.0, pas);
-    return (std::int32_t) ((std::int64_t) borne * ((std::int64_t) 1 << (32 - bits)));
+    return Pas (bits) (valeur);
 }
 
 std::int32_t arrondir (std::int32_t valeur, int bits) noexcept
@@ -75,12 +98,14 @@ void Morceau::versSortie (FormatEchantillons format, std::vector<std::int32_t>& 
             continue;
         }
 
+        const Pas pas (format.bits);
+
         for (int i = 0; i < lues; ++i)
         {
             // Untouched: the engine left the very bits the reader's sample gave.
             const auto lu = versFlottant (brut[i]);
             const bool intact = ! sourceFlottante && std::memcmp (&lu, &f[i], sizeof (float)) == 0;
-            s[i] = intact ? arrondir (brut[i], format.bits) : quantifier (f[i], format.bits);
+            s[i] = intact ? arrondir (brut[i], format.bits) : pas (f[i]);
         }
     }
 }

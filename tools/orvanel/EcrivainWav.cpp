@@ -16,13 +16,25 @@ namespace
     constexpr juce::int64 POSITION_DS64 = 12;
     constexpr juce::int64 LIMITE_RIFF = 0xffffffffLL;
 
-    /** The low `octets` bytes of `v`, least significant first. */
-    char* petitBout (juce::uint32 v, int octets, char* d) noexcept
+    /** Frame after frame, the top `Octets` bytes of each left-justified
+        sample, least significant first; 8-bit WAV is unsigned. One loop per
+        depth, so that each compiles to plain shifts and stores. */
+    template <int Octets>
+    void entrelacer (const int** echantillons, int nombre, int canaux, char* d) noexcept
     {
-        for (int i = 0; i < octets; ++i)
-            *d++ = (char) (v >> (8 * i));
+        for (int i = 0; i < nombre; ++i)
+        {
+            for (int c = 0; c < canaux; ++c)
+            {
+                auto s = (juce::uint32) echantillons[c][i] >> (8 * (4 - Octets));
 
-        return d;
+                if constexpr (Octets == 1)
+                    s ^= 0x80;
+
+                for (int k = 0; k < Octets; ++k)
+                    *d++ = (char) (s >> (8 * k));
+            }
+        }
     }
 
     bool ecrire16 (juce::OutputStream& f, int v) { return f.writeShort ((short) v); }
@@ -104,17 +116,12 @@ bool EcrivainWav::write (const int** echantillons, int nombre)
         tailleTampon = taille;
     }
 
-    auto* d = tampon.get();
-
-    for (int i = 0; i < nombre; ++i)
+    switch (octets)
     {
-        for (unsigned int c = 0; c < numChannels; ++c)
-        {
-            const auto s = (juce::uint32) echantillons[c][i];
-
-            // The top bytes of the left-justified sample; 8-bit WAV is unsigned.
-            d = octets == 1 ? petitBout ((s >> 24) ^ 0x80, 1, d) : petitBout (s >> (8 * (4 - octets)), octets, d);
-        }
+        case 1:  entrelacer<1> (echantillons, nombre, (int) numChannels, tampon.get()); break;
+        case 2:  entrelacer<2> (echantillons, nombre, (int) numChannels, tampon.get()); break;
+        case 3:  entrelacer<3> (echantillons, nombre, (int) numChannels, tampon.get()); break;
+        default: entrelacer<4> (echantillons, nombre, (int) numChannels, tampon.get()); break;
     }
 
     if (! output->write (tampon.get(), taille))
