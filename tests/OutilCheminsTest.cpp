@@ -284,3 +284,18 @@ TEST_F (OutilChemins, TextesSursPourLeTerminalEtLeJson)
 
     EXPECT_FALSE (bilan.containsChar (0x7f) || bilan.containsChar (0x85) || bilan.containsChar (0x9b));
 }
+
+TEST_F (OutilChemins, UneEcritureQuiEchoueDitPourquoi)
+{
+    // A file size limit makes every write past it fail (EFBIG), as a full
+    // disk would: one French line naming the output and the reason, the
+    // tool's code 1, and no temporary file left.
+    const auto r = essais::executer ("/bin/sh", juce::StringArray {
+        "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" render a.wav sortie.wav --elargir3 50 --quiet", ORVANEL_OUTIL }, dossier);
+
+    EXPECT_EQ (r.code, 1) << r.erreurs;
+    EXPECT_TRUE (r.erreurs.contains (utf8 ("écriture impossible (fichier trop grand pour ce système de fichiers) : ")
+                                     + fichier ("sortie.wav").getFullPathName())) << r.erreurs;
+    EXPECT_EQ (lignesNonVides (r.erreurs), 1) << r.erreurs;
+    seulement ({ "a.wav" });
+}
