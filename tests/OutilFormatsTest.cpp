@@ -154,7 +154,7 @@ namespace
 
         for (int k = 0; k < f.getNumChannels(); ++k)
             for (int i = 0; i < n; ++i)
-                f.setSample (k, i, (float) ((std::int64_t) entree[(size_t) k][(size_t) i] << (32 - bitsEntree)) * (1.0f / (float) 0x7fffffff));
+                f.setSample (k, i, (float) ((std::int64_t) entree[(size_t) k][(size_t) i] * (std::int64_t { 1 } << (32 - bitsEntree))) * (1.0f / (float) 0x7fffffff));
 
         const auto avant = f;
 

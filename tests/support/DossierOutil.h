@@ -6,6 +6,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
 
 namespace essais
 {
@@ -13,7 +16,13 @@ namespace essais
 class DossierOutil : public ::testing::Test
 {
 protected:
-    void TearDown() override { dossier.deleteRecursively(); }
+    /** Not deleteRecursively: JUCE's folder listing overreads names that are not UTF-8. */
+    void TearDown() override
+    {
+        std::error_code erreur;
+        std::filesystem::remove_all (dossier.getFullPathName().toStdString(), erreur);
+        EXPECT_FALSE (erreur) << erreur.message();
+    }
 
     essais::Execution orvanel (const juce::StringArray& arguments)
     {
@@ -62,15 +71,17 @@ protected:
     }
 
     /** Only the given files are in the folder: nothing partial or temporary was left. */
-    void seulement (juce::StringArray attendus)
+    void seulement (const juce::StringArray& attendus)
     {
-        juce::StringArray presents;
-        for (const auto& f : dossier.findChildFiles (juce::File::findFiles, false))
-            presents.add (f.getFileName());
+        std::set<std::string> presents, voulus;
+        for (const auto& entree : std::filesystem::directory_iterator (dossier.getFullPathName().toStdString()))
+            if (! entree.is_directory())
+                presents.insert (entree.path().filename().string());
 
-        presents.sort (false);
-        attendus.sort (false);
-        EXPECT_EQ (presents, attendus);
+        for (const auto& nom : attendus)
+            voulus.insert (nom.toStdString());
+
+        EXPECT_EQ (presents, voulus);
     }
 
     static bool memesEchantillons (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int canal)
