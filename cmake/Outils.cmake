@@ -20,6 +20,13 @@ add_library (orvanel_outil STATIC
 target_include_directories (orvanel_outil PUBLIC tools/orvanel)
 target_link_libraries (orvanel_outil PUBLIC orvanel_application PRIVATE orvanel_avertissements)
 
+# The rounding loops select between doubles; GCC vectorises such selects only
+# when it may ignore floating-point traps, which are never enabled here (the
+# values computed are the same).
+if (CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties (tools/orvanel/Echantillons.cpp PROPERTIES COMPILE_OPTIONS -fno-trapping-math)
+endif()
+
 add_executable (orvanel tools/orvanel/main.cpp)
 target_link_libraries (orvanel PRIVATE orvanel_outil orvanel_avertissements)
 

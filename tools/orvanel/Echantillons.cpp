@@ -1,5 +1,6 @@
 #include "Echantillons.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -7,30 +8,31 @@ namespace outil
 {
 namespace
 {
-    /** Rounding to `bits`, with what depends on the depth worked out once. */
+    /** Rounding to `bits`, with what depends on the depth worked out once.
+        Branch-free on doubles so that the loops over a chunk vectorise. */
     struct Pas
     {
         explicit Pas (int bits) noexcept
-            : echelle (std::ldexp (1.0, bits - 1)), maximum (((std::int64_t) 1 << (bits - 1)) - 1), decalage (32 - bits) {}
+            : echelle (std::ldexp (1.0, bits - 1)), maximum (echelle - 1.0), decalage (32 - bits) {}
 
-        std::int32_t operator() (float valeur) const noexcept
+        /** `x` in [-1, 1) full scale: a float as the engine gives it, or a
+            left-justified integer × 2^-31. */
+        std::int32_t operator() (double x) const noexcept
         {
-            // y × 2^(bits-1) is exact in a double, and so is adding one half:
-            // the conversion's truncation then rounds a tie away from zero.
-            const double v = (double) valeur * echelle;
-
-            if (v != v)
-                return 0; // a NaN is no step at all: silence
-
-            const double borne = juce::jlimit (-echelle - 1.0, echelle + 1.0, v);
-            const auto pas = juce::jlimit (-maximum - 1, maximum, (std::int64_t) (borne + std::copysign (0.5, borne)));
-            return (std::int32_t) (pas * ((std::int64_t) 1 << decalage));
+            // x × 2^(bits-1) is exact in a double, and so is adding one half
+            // (x has at most 32 significant bits): the conversion's
+            // truncation then rounds a tie away from zero.
+            double v = x * echelle;
+            v = v == v ? v : 0.0; // a NaN is no step at all: silence
+            v = std::clamp (v + std::copysign (0.5, v), -echelle, maximum);
+            return (std::int32_t) ((std::uint32_t) (std::int32_t) v << decalage);
         }
 
-        const double echelle;
-        const std::int64_t maximum;
+        const double echelle, maximum;
         const int decalage;
     };
+
+    constexpr double UN_SUR_2_31 = 1.0 / 2147483648.0;
 }
 
 std::int32_t quantifier (float valeur, int bits) noexcept
@@ -40,15 +42,7 @@ std::int32_t quantifier (float valeur, int bits) noexcept
 
 std::int32_t arrondir (std::int32_t valeur, int bits) noexcept
 {
-    if (bits >= 32)
-        return valeur;
-
-    const int decalage = 32 - bits;
-    const std::int64_t moitie = (std::int64_t) 1 << (decalage - 1);
-    const std::int64_t v = valeur;
-    const std::int64_t pas = v >= 0 ? (v + moitie) >> decalage : -((-v + moitie) >> decalage);
-    const std::int64_t maximum = ((std::int64_t) 1 << (bits - 1)) - 1;
-    return (std::int32_t) (std::min (pas, maximum) * ((std::int64_t) 1 << decalage));
+    return Pas (bits) (valeur * UN_SUR_2_31);
 }
 
 Morceau::Morceau (int canaux, int c)
@@ -84,28 +78,37 @@ bool Morceau::lire (juce::AudioFormatReader& lecteur, juce::int64 position, int 
 
 void Morceau::versSortie (FormatEchantillons format, std::vector<std::int32_t>& sortie) const
 {
-    sortie.resize ((size_t) canaux() * (size_t) lues);
+    const int n = lues; // a local: the stores below could otherwise alias it
+    sortie.resize ((size_t) canaux() * (size_t) n);
 
     for (int k = 0; k < canaux(); ++k)
     {
         const auto* brut = pointeurs[(size_t) k];
         const auto* f = flottants.getReadPointer (k);
-        auto* s = sortie.data() + (size_t) k * (size_t) lues;
+        auto* s = sortie.data() + (size_t) k * (size_t) n;
 
         if (format.flottant)
         {
-            std::memcpy (s, f, sizeof (float) * (size_t) lues);
+            std::memcpy (s, f, sizeof (float) * (size_t) n);
             continue;
         }
 
         const Pas pas (format.bits);
 
-        for (int i = 0; i < lues; ++i)
+        if (sourceFlottante)
         {
-            // Untouched: the engine left the very bits the reader's sample gave.
-            const auto lu = versFlottant (brut[i]);
-            const bool intact = ! sourceFlottante && std::memcmp (&lu, &f[i], sizeof (float)) == 0;
-            s[i] = intact ? arrondir (brut[i], format.bits) : pas (f[i]);
+            for (int i = 0; i < n; ++i)
+                s[i] = pas (f[i]);
+
+            continue;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            // Untouched: the engine left the float the reader's sample gave
+            // (±0 aside, which round alike), so the integer read is exact.
+            const bool intact = versFlottant (brut[i]) == f[i];
+            s[i] = pas (intact ? brut[i] * UN_SUR_2_31 : (double) f[i]);
         }
     }
 }
