@@ -26,7 +26,8 @@ target_sources (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Trame.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/OrvanelProcessor.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Parametres.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Programmes.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Programmes.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Saisie.cpp)
 
 target_include_directories (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source)

@@ -130,16 +130,52 @@ TEST (Parametres, DefautsEtRetourAuDefaut)
 
 TEST (Parametres, TexteVersValeur)
 {
-    OrvanelProcessor p;
-    auto& coupe3 = parametre (p, "coupe3");
-    auto& coupe2 = parametre (p, "coupe2");
-    auto& mono = parametre (p, "mono2");
+    // What a host's text field hands over: the parameter's own texts and
+    // what a French user types. A text that is no value keeps the setting.
+    struct Cas { const char* id; const char* texte; float attendu; };
+    const Cas cas[] {
+        { "coupe3", "2,5 kHz", 2500 },    { "coupe3", "5,0 kHz", 5000 },   { "coupe2", "2500", 2500 },
+        { "coupe2", "1,2 k", 1200 },      { "coupe2", "1.2 kHz", 1200 },   { "coupe2", "1200 Hz", 1200 },
+        { "coupe2", " 250hz ", 250 },     { "coupe2", "1,23 KHZ", 1230 },  { "coupe3", "12 000", 12000 },
+        { "coupe3", "12,34 kHz", 12340 }, { "coupe1", ",5 k", 500 },       { "coupe1", "99,6", 100 },
+        { "coupe1", "5 kHz", 2000 },      { "coupe3", "20", 500 },         { "coupe1", "1e3", 120 },
+        { "coupe2", "", 800 },            { "coupe2", "abc", 800 },        { "coupe2", "-100", 800 },
+        { "coupe2", "0", 800 },           { "coupe2", "1,2 MHz", 800 },    { "coupe2", "1 2", 800 },
+        { "coupe2", "1,2,3", 800 },       { "coupe2", "nan", 800 },        { "coupe2", "1e40 k", 800 },
+        { "coupe2", "1000 %", 800 },      { "coupe2", "k", 800 },
+        { "mono2", "42.4", 42 },          { "mono2", "35 %", 35 },         { "mono2", "35,5", 36 },
+        { "elargir1", "+35 %", 35 },      { "mono2", "250", 100 },         { "mono2", "-5", 0 },
+        { "mono2", "0 %", 0 },            { "mono2", "", 0 },              { "mono2", "mono pur", 0 },
+        { "mono2", "35 Hz", 0 },          { "mono2", "%", 0 },             { "elargir1", "3 5", 0 },
+    };
 
-    // The leading number is read in hertz: "2,5 kHz" is 2 Hz, clamped to the minimum.
-    EXPECT_EQ (coupe3.convertFrom0to1 (hote (coupe3).getValueForText ("2,5 kHz")), 500.0f);
-    EXPECT_EQ (coupe2.convertFrom0to1 (hote (coupe2).getValueForText ("2500")), 2500.0f);
-    EXPECT_EQ (mono.convertFrom0to1 (hote (mono).getValueForText ("42.4")), 42.0f);
-    EXPECT_EQ (mono.convertFrom0to1 (hote (mono).getValueForText ("250")), 100.0f);
+    for (const auto& c : cas)
+    {
+        OrvanelProcessor p;
+        auto& param = parametre (p, c.id);
+        EXPECT_EQ (param.convertFrom0to1 (hote (param).getValueForText (utf8 (c.texte))), c.attendu) << c.id << " \"" << c.texte << "\"";
+    }
+}
+
+TEST (Parametres, TexteRelitLaValeur)
+{
+    // Every value a parameter can hold, written by the parameter and read
+    // back by it as a host does, is the same value.
+    OrvanelProcessor p;
+
+    for (auto* brut : p.getParameters())
+    {
+        auto& param = *dynamic_cast<juce::AudioParameterFloat*> (brut);
+        const auto& plage = param.getNormalisableRange();
+
+        for (int i = 0; i <= 2000; ++i)
+        {
+            const float v = plage.snapToLegalValue (plage.convertFrom0to1 ((float) i / 2000.0f));
+            const float normalise = param.convertTo0to1 (v);
+            const auto texte = hote (param).getText (normalise, 32);
+            ASSERT_EQ (param.convertFrom0to1 (hote (param).getValueForText (texte)), v) << param.getParameterID() << " " << texte;
+        }
+    }
 }
 
 TEST (Parametres, Textes)
@@ -147,7 +183,8 @@ TEST (Parametres, Textes)
     struct Cas { float hz; const char* texte; };
     for (const Cas c : { Cas { 120, "120 Hz" }, Cas { 800, "800 Hz" }, Cas { 999.4f, "999 Hz" },
                          Cas { 999.5f, "1000 Hz" }, Cas { 1000, "1,0 kHz" }, Cas { 1200, "1,2 kHz" },
-                         Cas { 5000, "5,0 kHz" }, Cas { 9990, "10,0 kHz" }, Cas { 10000, "10 kHz" },
+                         Cas { 5000, "5,0 kHz" }, Cas { 1230, "1,23 kHz" }, Cas { 9990, "9,99 kHz" },
+                         Cas { 9995, "10,0 kHz" }, Cas { 10000, "10 kHz" },
                          Cas { 12340, "12,34 kHz" }, Cas { 16000, "16 kHz" }, Cas { 30, "30 Hz" } })
         EXPECT_EQ (OrvanelProcessor::texteHz (c.hz), c.texte) << c.hz;
 

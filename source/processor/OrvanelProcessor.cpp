@@ -268,19 +268,21 @@ juce::String OrvanelProcessor::texteHz (float hz)
     if (hz < 1000.0f)
         return juce::String (std::lround (std::max (hz, -1.0e9f))) + " Hz";
 
-    const float k = hz / 1000.0f;
     juce::String texte;
 
     if (hz < 10000.0f)
     {
-        texte = juce::String (k, 1);
+        // Tens of hertz shown when there are any, so that the text reads
+        // back as the value (1230 Hz is "1,23 kHz", 1200 Hz "1,2 kHz").
+        const long dizaines = std::lround (hz / 10.0f);
+        texte = juce::String ((double) dizaines / 100.0, dizaines % 10 != 0 ? 2 : 1);
     }
     else
     {
         // Six significant digits, trailing zeros dropped, whatever the C locale says.
         std::ostringstream flux;
         flux.imbue (std::locale::classic());
-        flux << k;
+        flux << hz / 1000.0f;
         texte = flux.str();
     }
 

@@ -1,6 +1,7 @@
 #include "Parametres.h"
 
 #include "OrvanelProcessor.h"
+#include "Saisie.h"
 #include "engine/Reglages.h"
 
 #include <cmath>
@@ -54,25 +55,41 @@ namespace
 
     juce::NormalisableRange<float> plageMontant() { return { 0.0f, 100.0f, 1.0f }; }
 
-    /** A float parameter that never takes a value that is not finite.
+    using Lecture = std::optional<float> (*) (const juce::String&);
+
+    /** A float parameter that never takes a value that is not finite, and
+        reads back its own text.
 
         A host's broken automation, a damaged saved state or a link message can
         hand over NaN or an infinity, and the framework's conversions pass it
         straight through to the value the audio thread reads. Here each
         conversion of the range maps such an input to the value the parameter
         already holds, so it simply keeps that value. Finite inputs take the
-        given range's own conversions, bit for bit. */
+        given range's own conversions, bit for bit.
+
+        A host's text field reads what the parameter writes ("5,0 kHz") and
+        what a French user types ("1,2 k", "35 %"); text that is no value
+        leaves the parameter as it is. */
     class ParametreFini final : public juce::AudioParameterFloat
     {
     public:
         ParametreFini (const juce::String& id, const juce::String& nom, const juce::NormalisableRange<float>& plage,
-                       float defaut, const juce::AudioParameterFloatAttributes& attributs)
-            : juce::AudioParameterFloat (juce::ParameterID { id, 1 }, nom, plage, defaut, attributs)
+                       float defaut, const juce::AudioParameterFloatAttributes& attributs, Lecture l)
+            : juce::AudioParameterFloat (juce::ParameterID { id, 1 }, nom, plage, defaut, attributs),
+              lecture (l)
         {
             range = garder (plage);
         }
 
+        float getValueForText (const juce::String& texte) const override
+        {
+            const auto valeur = lecture (texte);
+            return convertTo0to1 (valeur ? juce::jlimit (range.start, range.end, *valeur) : get());
+        }
+
     private:
+        const Lecture lecture;
+
         juce::NormalisableRange<float> garder (const juce::NormalisableRange<float>& plage)
         {
             juce::NormalisableRange<float> gardee {
@@ -90,9 +107,9 @@ namespace
 
     std::unique_ptr<juce::AudioParameterFloat> parametre (const juce::String& id, const juce::String& nom,
                                                           const juce::NormalisableRange<float>& plage, float defaut,
-                                                          const juce::AudioParameterFloatAttributes& attributs)
+                                                          const juce::AudioParameterFloatAttributes& attributs, Lecture lecture)
     {
-        return std::make_unique<ParametreFini> (id, nom, plage, defaut, attributs);
+        return std::make_unique<ParametreFini> (id, nom, plage, defaut, attributs, lecture);
     }
 }
 
@@ -148,11 +165,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout creerDisposition()
 
     for (int i = 0; i < NOMBRE_COUPES; ++i)
         disposition.add (parametre (idCoupe (i), noms()[i], plageLog (COUPE_MIN[i], COUPE_MAX[i]),
-                                    autostereo::COUPES[i], reglages()));
+                                    autostereo::COUPES[i], reglages(), &saisie::frequence));
 
     for (int i = NOMBRE_COUPES; i < NOMBRE; ++i)
         disposition.add (parametre (ids()[i], noms()[i], plageMontant(), 0.0f,
-                                    juce::AudioParameterFloatAttributes().withLabel ("%")));
+                                    juce::AudioParameterFloatAttributes().withLabel ("%"), &saisie::pourcentage));
 
     return disposition;
 }
