@@ -169,6 +169,14 @@ TEST_P (PluginHeberge, CeQueLHoteVoit)
 
     EXPECT_EQ (params[2]->getText (1.0f, 32), "16 kHz");
 
+    // The host's own text field reads back what the parameter shows, and
+    // what a user types; text that is no value keeps the setting.
+    struct Saisie { size_t parametre; const char* texte; const char* lu; };
+    for (const auto& s : { Saisie { 2, "2,5 kHz", "2,5 kHz" }, Saisie { 1, "1,23 kHz", "1,23 kHz" },
+                           Saisie { 0, "1,2 k", "1,2 kHz" }, Saisie { 0, "n'importe", "120 Hz" },
+                           Saisie { 4, "35 %", "35" } })
+        EXPECT_EQ (params[s.parametre]->getText (params[s.parametre]->getValueForText (s.texte), 32), s.lu) << s.texte;
+
     using S = juce::AudioChannelSet;
     for (const auto& bus : { S::stereo(), S::mono() })
     {
