@@ -75,6 +75,7 @@ if (ORVANEL_PLUGIN)
     add_executable (orvanel_tests_hote tests/HoteTest.cpp)
     orvanel_programme_de_tests (orvanel_tests_hote 52310)
     add_dependencies (orvanel_tests_hote Orvanel_VST3 Orvanel_LV2)
+    target_link_libraries (orvanel_tests_hote PRIVATE X11)
     target_compile_definitions (orvanel_tests_hote PRIVATE
         ORVANEL_VST3="$<GENEX_EVAL:$<TARGET_PROPERTY:Orvanel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
         ORVANEL_LV2="$<GENEX_EVAL:$<TARGET_PROPERTY:Orvanel_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>")

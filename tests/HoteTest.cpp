@@ -4,12 +4,46 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
 namespace
 {
+    /** JUCE's LV2 host looks up some window-manager atoms without creating
+        them and then names them in requests: on an X server that no window
+        manager has ever run on (Xvfb here) they do not exist yet and the
+        server rejects the request. A desktop always has them; this makes the
+        test's server look like one before JUCE reads them. The connection
+        stays open until exit: Xvfb forgets its atoms when its last client
+        leaves. */
+    struct AtomesDuBureau
+    {
+        AtomesDuBureau()
+        {
+            if (ecran == nullptr)
+                return;
+
+            for (const char* nom : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                                     "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
+                                     "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+                                     "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS", "_NET_WORKAREA" })
+                XInternAtom (ecran, nom, False);
+
+            XSync (ecran, False);
+        }
+
+        ~AtomesDuBureau()
+        {
+            if (ecran != nullptr)
+                XCloseDisplay (ecran);
+        }
+
+        Display* const ecran = XOpenDisplay (nullptr);
+    } const atomesDuBureau;
+
     constexpr const char* URI_LV2 = "urn:quilmet:orvanel";
 
     struct Hote
@@ -360,12 +394,6 @@ TEST_P (PluginHeberge, UneAutomationNaNNeRendPasLeSonMuet)
 
 TEST_P (PluginHeberge, LaFenetreSOuvreEtSeFerme)
 {
-    // JUCE's LV2 host puts the plug-in's view in a desktop window of its own,
-    // naming window-manager atoms that an X server without a window manager
-    // (Xvfb here) has never heard of: the server rejects it before our code runs.
-    if (juce::String (GetParam()) == "LV2")
-        GTEST_SKIP() << "the LV2 host's own window needs a window manager";
-
     auto plugin = charger();
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->hasEditor());
@@ -377,9 +405,15 @@ TEST_P (PluginHeberge, LaFenetreSOuvreEtSeFerme)
         ASSERT_NE (editeur, nullptr);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
-        // The size the plug-in asks for reaches the host.
+        // The size the plug-in asks for reaches the host; a size the host
+        // gives within the limits is kept (the plug-in asks for no other).
         EXPECT_EQ (editeur->getWidth(), 900);
         EXPECT_EQ (editeur->getHeight(), 560);
+
+        editeur->setSize (1200, 800);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        EXPECT_EQ (editeur->getWidth(), 1200);
+        EXPECT_EQ (editeur->getHeight(), 800);
         editeur.reset();
     }
 
