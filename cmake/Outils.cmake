@@ -10,6 +10,7 @@ add_library (orvanel_outil STATIC
     tools/orvanel/Entree.cpp
     tools/orvanel/Erreurs.cpp
     tools/orvanel/FluxDescripteur.cpp
+    tools/orvanel/FluxEntree.cpp
     tools/orvanel/Lecture.cpp
     tools/orvanel/Ligne.cpp
     tools/orvanel/Lot.cpp

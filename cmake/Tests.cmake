@@ -68,6 +68,7 @@ gtest_discover_tests (orvanel_tests DISCOVERY_TIMEOUT 60)
 if (ORVANEL_OUTILS)
     target_sources (orvanel_tests PRIVATE tests/OutilTest.cpp tests/OutilFormatsTest.cpp tests/OutilCheminsTest.cpp)
     target_compile_definitions (orvanel_tests PRIVATE ORVANEL_OUTIL="$<TARGET_FILE:orvanel>")
+    target_link_libraries (orvanel_tests PRIVATE orvanel_outil)
     add_dependencies (orvanel_tests orvanel)
 endif()
 

@@ -2,6 +2,7 @@
 // replaces what is not a regular file, hangs on a file type or crashes on a
 // name; every refusal is one French line.
 
+#include "FluxEntree.h"
 #include "link/LectureJson.h"
 #include "support/DossierOutil.h"
 #include "support/Signaux.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +77,12 @@ TEST_F (OutilChemins, AutresNomsDeLEntreeEnSortie)
     copier ("entrees/b.wav");
     ASSERT_EQ (::symlink ("entrees", chemin ("sorties").c_str()), 0);
 
+    // "profond/../a.wav" through the link is profond/a.wav for the system,
+    // whatever the text says: read as ./a.wav, the render replaced its input.
+    fichier ("profond/x").createDirectory();
+    copier ("profond/a.wav");
+    ASSERT_EQ (::symlink ("profond/x", chemin ("sous").c_str()), 0);
+
     struct Cas { const char* nom; std::vector<std::string> arguments; int code; const char* message; const char* garde; };
     const Cas cas[] {
         { "lien vers l'entrée", { "render", "lien.wav", "a.wav", "--elargir3", "50" }, 2, "la sortie doit être un autre fichier que l'entrée", "a.wav" },
@@ -84,6 +93,9 @@ TEST_F (OutilChemins, AutresNomsDeLEntreeEnSortie)
           "la sortie remplacerait un fichier d'entrée", "entrees/b.wav" },
         { "lot par deux noms d'un fichier", { "render", "a.wav", "moi/a.wav", "--sortie", ".", "--ecraser" }, 1,
           "la sortie remplacerait un fichier d'entrée", "a.wav" },
+        { "« .. » après un dossier lié", { "render", "sous/../a.wav", "profond/a.wav", "--preset", "neutre" }, 2,
+          "la sortie doit être un autre fichier que l'entrée", "profond/a.wav" },
+        { "« .. » sous un dossier absent", { "render", "absent/../a.wav", "b.wav" }, 2, "dossier introuvable", "a.wav" },
     };
 
     for (const auto& c : cas)
@@ -283,6 +295,19 @@ TEST_F (OutilChemins, TextesSursPourLeTerminalEtLeJson)
         EXPECT_FALSE (c != '\n' && bilan.containsChar ((juce::juce_wchar) c)) << c;
 
     EXPECT_FALSE (bilan.containsChar (0x7f) || bilan.containsChar (0x85) || bilan.containsChar (0x9b));
+
+    // Names and values in the one-line errors of the command line too.
+    for (const auto& arguments : std::vector<std::vector<std::string>> {
+             { "render", "absent\x1b[31m\n.wav", "o.wav" }, { "render", "d2/meme.wav", "x\x1b]0;T\a.txt" },
+             { "render", "d2/meme.wav", "o.wav", "--preset", "a\x1b[2J" }, { "render", "d2/meme.wav", "o.wav", "--coupe1", "1\x1b[2J" } })
+    {
+        const auto r = orvanelOctets (arguments);
+        EXPECT_NE (r.code, 0);
+        EXPECT_TRUE (r.erreurs.contains ("\\x1b")) << r.erreurs;
+
+        for (int c = 1; c < 0x20; ++c)
+            EXPECT_FALSE (c != '\n' && r.erreurs.containsChar ((juce::juce_wchar) c)) << c << " " << r.erreurs;
+    }
 }
 
 TEST_F (OutilChemins, UneEcritureQuiEchoueDitPourquoi)
@@ -290,12 +315,56 @@ TEST_F (OutilChemins, UneEcritureQuiEchoueDitPourquoi)
     // A file size limit makes every write past it fail (EFBIG), as a full
     // disk would: one French line naming the output and the reason, the
     // tool's code 1, and no temporary file left.
+    // The shell does not set the limit's signal aside: the tool must.
     const auto r = essais::executer ("/bin/sh", juce::StringArray {
-        "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" render a.wav sortie.wav --elargir3 50 --quiet", ORVANEL_OUTIL }, dossier);
+        "-c", "ulimit -f 64; exec \"$0\" render a.wav sortie.wav --elargir3 50 --quiet", ORVANEL_OUTIL }, dossier);
 
     EXPECT_EQ (r.code, 1) << r.erreurs;
     EXPECT_TRUE (r.erreurs.contains (utf8 ("écriture impossible (fichier trop grand pour ce système de fichiers) : ")
                                      + fichier ("sortie.wav").getFullPathName())) << r.erreurs;
     EXPECT_EQ (lignesNonVides (r.erreurs), 1) << r.erreurs;
     seulement ({ "a.wav" });
+
+    // A report that cannot be written is a failure, not a silent success.
+    for (const char* commande : { "presets", "analyse a.wav --json --quiet", "--help" })
+    {
+        const auto plein = essais::executer ("/bin/sh", juce::StringArray {
+            "-c", "exec \"$0\" " + juce::String (commande) + " > /dev/full", ORVANEL_OUTIL }, dossier);
+        EXPECT_EQ (plein.code, 1) << commande;
+        EXPECT_TRUE (plein.erreurs.contains (utf8 ("impossible d'écrire la sortie : disque plein"))) << plein.erreurs;
+    }
+}
+
+TEST_F (OutilChemins, UnFichierRemplaceGardeSesDroits)
+{
+    // A private file replaced by a render stays private.
+    copier ("prive.wav");
+    ASSERT_EQ (::chmod (chemin ("prive.wav").c_str(), 0600), 0);
+    ASSERT_EQ (orvanel ({ "render", "a.wav", "prive.wav", "--quiet" }).code, 0);
+
+    struct stat s {};
+    ASSERT_EQ (::stat (chemin ("prive.wav").c_str(), &s), 0);
+    EXPECT_EQ (s.st_mode & 07777, 0600u);
+    EXPECT_NE (contenu ("prive.wav"), empreinte);
+}
+
+TEST (FluxEntree, UneFifoEstRefuseeSansAttendre)
+{
+    // A FIFO put where a file was, after its name was checked: opening it
+    // must not wait for a writer that never comes.
+    const auto dossier = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvanel-fifo", {});
+    ASSERT_TRUE (dossier.createDirectory());
+    const auto fifo = dossier.getChildFile ("z.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto ouverture = std::async (std::launch::async, [fifo] { return outil::FluxEntree::ouvrir (fifo) == nullptr; });
+    const bool fini = ouverture.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+
+    // A blocked open ends once a writer shows up.
+    if (! fini)
+        ::close (::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+
+    EXPECT_TRUE (fini);
+    EXPECT_TRUE (ouverture.get());
+    dossier.deleteRecursively();
 }

@@ -216,6 +216,10 @@ TEST_F (OutilFormats, EntiersRendusExactementPuisArrondis)
         { "WAV 24 bits 6 canaux (côtés)", Conteneur::wav, 24, 6, 0x60f, nullptr, 24 },
         { "WAV 32 bits stéréo", Conteneur::wav, 32, 2, 0x3, nullptr, 32 },
         { "WAV 24 bits en 16", Conteneur::wav, 24, 2, 0x3, "16", 16 },
+        // Masks kept as they are: channels left unplaced, none placed, a bit beyond the known places.
+        { "WAV 16 bits 4 canaux, masque 0x3", Conteneur::wav, 16, 4, 0x3, nullptr, 16 },
+        { "WAV 16 bits stéréo, masque 0", Conteneur::wav, 16, 2, 0, nullptr, 16 },
+        { "WAV 16 bits stéréo, masque 0x80000000", Conteneur::wav, 16, 2, 0x80000000u, nullptr, 16 },
         { "AIFF 16 bits stéréo", Conteneur::aiff, 16, 2, 0, nullptr, 16 },
         { "AIFF 24 bits mono", Conteneur::aiff, 24, 1, 0, nullptr, 24 },
         { "FLAC 16 bits stéréo", Conteneur::flac, 16, 2, 0, nullptr, 16 },
@@ -295,6 +299,8 @@ TEST_F (OutilFormats, FormatsQueLaSortieNePeutPasTenir)
     // one French line, nothing written.
     const auto octets = wav (32, 0x3, aleatoires (32, 2, 4800, 1), {});
     ASSERT_TRUE (fichier ("e32.wav").replaceWithData (octets.data(), octets.size()));
+    const auto neuf = wav (16, 0x1ff, aleatoires (16, 9, 4800, 2), {});
+    ASSERT_TRUE (fichier ("e9.wav").replaceWithData (neuf.data(), neuf.size()));
 
     struct Cas { const char* nom; juce::StringArray arguments; int code; const char* message; };
     const Cas cas[] {
@@ -303,6 +309,7 @@ TEST_F (OutilFormats, FormatsQueLaSortieNePeutPasTenir)
         { "flottants en FLAC", { "render", "e32.wav", "s.flac", "--bits", "32f" }, 1, "le FLAC s'écrit en 16 ou 24 bits" },
         { "MP3", { "render", "e32.wav", "s.mp3" }, 2, "donne-lui l'extension .wav, .aiff ou .flac" },
         { "Ogg", { "render", "e32.wav", "s.ogg" }, 2, "donne-lui l'extension .wav, .aiff ou .flac" },
+        { "FLAC à 9 canaux", { "render", "e9.wav", "s.flac" }, 1, "ce format ne s'écrit pas avec 9 canaux en 16 bits à 48000 Hz" },
     };
 
     for (const auto& c : cas)
@@ -313,6 +320,6 @@ TEST_F (OutilFormats, FormatsQueLaSortieNePeutPasTenir)
         const auto r = orvanel (arguments);
         EXPECT_EQ (r.code, c.code);
         EXPECT_TRUE (r.erreurs.contains (essais::utf8 (c.message))) << r.erreurs;
-        seulement ({ "e32.wav" });
+        seulement ({ "e32.wav", "e9.wav" });
     }
 }

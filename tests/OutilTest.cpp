@@ -585,6 +585,32 @@ namespace
         echantillons (o, presents);
         return o.getMemoryBlock();
     }
+
+    /** RF64, 16-bit stereo, whose "ds64" gives the data `octetsDs64` bytes. */
+    juce::MemoryBlock rf64 (juce::uint64 octetsDs64, size_t presents)
+    {
+        juce::MemoryOutputStream o;
+        o.write ("RF64", 4);
+        o.writeInt (-1);
+        o.write ("WAVEds64", 8);
+        o.writeInt (28);
+        o.writeInt64 ((juce::int64) (octetsDs64 / 2 + 36));
+        o.writeInt64 ((juce::int64) octetsDs64);
+        o.writeInt64 ((juce::int64) (octetsDs64 / 4));
+        o.writeInt (0);
+        o.write ("fmt ", 4);
+        o.writeInt (16);
+        o.writeShort (1);
+        o.writeShort (2);
+        o.writeInt (48000);
+        o.writeInt (192000);
+        o.writeShort (4);
+        o.writeShort (16);
+        o.write ("data", 4);
+        o.writeInt (-1);
+        echantillons (o, presents);
+        return o.getMemoryBlock();
+    }
 }
 
 TEST_F (Outil, FichiersAbimesOuTronques)
@@ -650,6 +676,10 @@ TEST_F (Outil, FichiersAbimesOuTronques)
         { "AIFF, 100 canaux", aiff (100, 48000, 10, 2000, 2000), {}, 1, "abîmé (100 canaux)", -1 },
         { "AIFF, 1 Hz", aiff (2, 1, 1000, 4000, 4000), {}, 1, ABIME, -1 },
         { "AIFF, 4 GHz", aiff (2, 4.0e9, 1000, 4000, 4000), {}, 1, ABIME, -1 },
+        // Counts past what the readers hold in a signed number: read as negative, they gave silence for ever.
+        { "AIFF qui annonce 2^32 - 1 trames", aiff (2, 48000, 0xffffffffu, DIX_SECONDES, 192000), {}, 0,
+          "fichier tronqué : 1,0 s lues sur 89478,5 s annoncées", 48000 },
+        { "RF64 qui annonce 2^63 - 1 octets", rf64 (0x7fffffffffffffffull, 4000), {}, 0, "fichier tronqué : 0,0 s lues sur ", 1000 },
         { "FLAC coupé", flacCoupe, {}, 0, "fichier tronqué : ", -2 },
         { "FLAC qui annonce 2^35 trames", flacEnorme, {}, 0, "fichier tronqué : 2,0 s lues sur 715829,9 s annoncées", 2 * 48000 },
     };
@@ -658,7 +688,7 @@ TEST_F (Outil, FichiersAbimesOuTronques)
     {
         SCOPED_TRACE (c.nom);
         const auto nom = utf8 (c.nom);
-        const juce::String extension = nom.startsWith ("FLAC") ? ".flac" : nom.startsWith ("AIFF") ? ".aif" : ".wav";
+        const juce::String extension = nom.startsWith ("FLAC") ? ".flac" : nom.startsWith ("AIFF") ? ".aif" : ".wav"; // RF64 too
         ASSERT_TRUE (c.octets.isEmpty() ? fichier ("entree" + extension).replaceWithText ({})
                                         : fichier ("entree" + extension).replaceWithData (c.octets.getData(), c.octets.getSize()));
         fichier ("sortie.wav").deleteFile();

@@ -4,6 +4,7 @@
 #include "link/LectureJson.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -103,13 +104,42 @@ std::optional<juce::String> texteUtf8 (const std::string& octets)
     return juce::String::fromUTF8 (octets.data(), (int) octets.size());
 }
 
-juce::File fichierDepuis (const juce::String& chemin)
+std::optional<juce::File> fichierDepuis (const juce::String& chemin)
 {
-    if (chemin.startsWithChar ('/'))
-        return juce::File (chemin);
+    const bool remonte = chemin == ".." || chemin.startsWith ("../") || chemin.endsWith ("/..") || chemin.contains ("/../");
 
-    // JUCE takes a path that starts with '~' for the home folder.
-    return juce::File::getCurrentWorkingDirectory().getChildFile (chemin.startsWithChar ('~') ? "./" + chemin : chemin);
+    if (! remonte)
+    {
+        if (chemin.startsWithChar ('/'))
+            return juce::File (chemin);
+
+        // JUCE takes a path that starts with '~' for the home folder.
+        return juce::File::getCurrentWorkingDirectory().getChildFile (chemin.startsWithChar ('~') ? "./" + chemin : chemin);
+    }
+
+    // The folder as the system walks it; the last name stays as typed, so
+    // that a final link is still seen as a link.
+    const int barre = chemin.lastIndexOfChar ('/');
+    auto dossier = barre < 0 ? chemin : chemin.substring (0, barre + 1);
+    auto nom = barre < 0 ? juce::String() : chemin.substring (barre + 1);
+
+    if (nom == ".." || nom == ".")
+    {
+        dossier = chemin;
+        nom = {};
+    }
+
+    const std::unique_ptr<char, decltype (&std::free)> reel (::realpath (dossier.toRawUTF8(), nullptr), &std::free);
+
+    if (reel == nullptr)
+        return std::nullopt;
+
+    const auto texte = texteUtf8 (reel.get());
+
+    if (! texte.has_value())
+        return std::nullopt;
+
+    return nom.isEmpty() ? juce::File (*texte) : juce::File (*texte).getChildFile ("./" + nom);
 }
 
 Nature nature (const juce::File& chemin)

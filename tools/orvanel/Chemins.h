@@ -27,8 +27,11 @@ juce::String lisible (const std::string& octets);
 std::optional<juce::String> texteUtf8 (const std::string& octets);
 
 /** A path as typed: relative to the working directory unless it starts with
-    '/'. No character is special ('~' is a letter). */
-juce::File fichierDepuis (const juce::String& chemin);
+    '/'. No character is special ('~' is a letter). A path through ".." names
+    what the system finds there, after the links before it (JUCE would drop
+    "dir/.." as text): its folder is resolved, and nothing is returned when
+    that folder does not exist or its real name is not UTF-8. */
+std::optional<juce::File> fichierDepuis (const juce::String& chemin);
 
 /** What a path names, without following a final symbolic link for
     `lienMort`: nothing, a regular file, a folder, a symbolic link that leads

@@ -43,11 +43,11 @@ namespace
 }
 
 EcrivainWav::EcrivainWav (juce::OutputStream* flux, double fs, unsigned int canaux, FormatEchantillons format,
-                          juce::uint32 masqueCanaux, const std::function<bool (juce::OutputStream&)>& copier)
+                          std::optional<juce::uint32> masqueCanaux, const std::function<bool (juce::OutputStream&)>& copier)
     : juce::AudioFormatWriter (flux, "WAV file", fs, canaux, (unsigned int) format.bits),
       formatEchantillons (format),
-      masque (masqueCanaux != 0 && (unsigned int) juce::countNumberOfBits (masqueCanaux) == canaux ? masqueCanaux : masqueParDefaut (canaux)),
-      extensible (canaux > 2 || format.bits > 16 || masqueCanaux != 0)
+      masque (masqueCanaux.value_or (masqueParDefaut (canaux))),
+      extensible (canaux > 2 || format.bits > 16 || masqueCanaux.has_value())
 {
     usesFloatingPointData = format.flottant;
     entreeEcrite = ecrireEntete() && (! copier || copier (*output)) && ecrireNom (*output, "data") && ecrire32 (*output, 0);

@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
+#include <optional>
 
 namespace outil
 {
@@ -21,9 +22,11 @@ namespace outil
 class EcrivainWav final : public juce::AudioFormatWriter
 {
 public:
-    /** Writes the chunks from `copier (destination)` after the format. */
+    /** Writes the chunks from `copier (destination)` after the format. An
+        input's mask is kept as it is, whatever its bits: fewer than the
+        channels leave the others unplaced, as the format allows. */
     EcrivainWav (juce::OutputStream* flux, double sampleRate, unsigned int canaux, FormatEchantillons format,
-                 juce::uint32 masqueCanaux, const std::function<bool (juce::OutputStream&)>& copier);
+                 std::optional<juce::uint32> masqueCanaux, const std::function<bool (juce::OutputStream&)>& copier);
     ~EcrivainWav() override;
 
     bool write (const int** echantillons, int nombre) override;

@@ -2,6 +2,9 @@
 #include "Erreurs.h"
 #include "Texte.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace outil
 {
 namespace
@@ -41,8 +44,10 @@ namespace
             if (! lire (flux, position, tete, 8))
                 break;
 
+            // A size past any file (RF64 gives 64 bits) is held where the
+            // sums below cannot overflow: it is past the end all the same.
             const auto corps = position + 8;
-            const auto taille = tailleAnnoncee (tete);
+            const auto taille = juce::jlimit ((juce::int64) 0, total + 2, (juce::int64) tailleAnnoncee (tete));
             const auto fin = corps + taille + (taille & 1);
 
             if (est (tete, blocEchantillons))
@@ -88,7 +93,8 @@ namespace
             if (! lire (flux, 12, ds64, (int) sizeof (ds64)) || ! est (ds64, "ds64") || petitBout32 (ds64 + 4) < 28)
                 abime (fichier, utf8 ("RF64 sans bloc « ds64 »"));
 
-            longueurDs64 = (juce::int64) juce::ByteOrder::littleEndianInt64 (ds64 + 16);
+            longueurDs64 = (juce::int64) std::min<juce::uint64> (juce::ByteOrder::littleEndianInt64 (ds64 + 16),
+                                                                 (juce::uint64) std::numeric_limits<juce::int64>::max());
         }
 
         parcourir (flux, fichier, e, "data",
@@ -107,6 +113,8 @@ namespace
                        {
                            if (taille >= 8 + 40 && lire (flux, debut + 8, format, 24) && (format[0] | (format[1] << 8)) == 0xfffe)
                                e.masqueCanaux = petitBout32 (format + 20);
+                           else
+                               e.masqueCanaux.reset();
                        }
                        // Not what only describes the samples' layout, nor peaks
                        // computed from the samples, stale once they change.

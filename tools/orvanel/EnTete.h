@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <vector>
 
 namespace outil
@@ -29,12 +30,12 @@ struct EnTete
         to a damaged chunk that follows the samples. */
     juce::int64 longueurVisible = 0;
 
-    /** wav: the channel mask of an extensible format (0 when none is
-        given), and the chunks a WAV output carries over: all but the
+    /** wav: the channel mask of an extensible format, as it stands (none
+        when the format is not extensible), and the chunks a WAV output carries over: all but the
         format, the samples, what only describes their layout (fact, ds64,
         padding) and peaks computed from them (PEAK, levl), whole and
         before the end a decoder sees. */
-    juce::uint32 masqueCanaux = 0;
+    std::optional<juce::uint32> masqueCanaux;
 
     struct Bloc
     {

@@ -1,6 +1,7 @@
 #include "Entree.h"
 #include "EnTete.h"
 #include "Erreurs.h"
+#include "FluxEntree.h"
 #include "Texte.h"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ namespace
         if (! fichier.existsAsFile())
             echec (utf8 ("fichier introuvable : ") + chemin);
 
-        std::unique_ptr<juce::InputStream> flux (fichier.createInputStream());
+        std::unique_ptr<juce::InputStream> flux (FluxEntree::ouvrir (fichier));
 
         if (! fichier.hasReadAccess() || flux == nullptr)
             echec (utf8 ("fichier illisible : ") + chemin);
@@ -123,9 +124,22 @@ namespace
         if (! profondeurDefinie (l))
             abime (fichier, utf8 ("échantillons de ") + juce::String (l.bitsPerSample) + " bits");
 
-        e.annonces = l.lengthInSamples;
-        juce::int64 presentes = l.lengthInSamples;
         const auto octetsParTrame = (juce::int64) (l.numChannels * l.bitsPerSample / 8);
+
+        // JUCE reads AIFF's unsigned 32-bit frame count as signed: 2^31 frames
+        // or more arrive negative, and its reader would give only silence.
+        // Such a file claims more than it can hold: what is there is read.
+        if (l.lengthInSamples < 0 && entete.famille == EnTete::Famille::aiff)
+        {
+            e.annonces = l.lengthInSamples & 0xffffffff;
+            l.lengthInSamples = entete.octetsPresents / octetsParTrame;
+        }
+        else
+        {
+            e.annonces = l.lengthInSamples;
+        }
+
+        juce::int64 presentes = l.lengthInSamples;
 
         if (entete.famille == EnTete::Famille::wav || entete.famille == EnTete::Famille::aiff)
             presentes = std::min (presentes, entete.octetsPresents / octetsParTrame);

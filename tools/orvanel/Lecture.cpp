@@ -63,7 +63,7 @@ Entree ouvrirPour (const juce::File& fichier, const OptionsLot& lot, const Noter
         noter (entree.avertissement());
     }
 
-    if (entree.lecteur->lengthInSamples == 0)
+    if (entree.lecteur->lengthInSamples <= 0)
         echec (utf8 ("aucun échantillon dans le fichier : ") + fichier.getFullPathName());
 
     return entree;

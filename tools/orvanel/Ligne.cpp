@@ -109,7 +109,15 @@ namespace
             return s;
         }
 
-        s.fichier = fichierDepuis (*texte);
+        const auto fichier = fichierDepuis (*texte);
+
+        if (! fichier.has_value())
+        {
+            s.refus = utf8 ("dossier introuvable sur ce chemin");
+            return s;
+        }
+
+        s.fichier = *fichier;
 
         if (nature (s.fichier) == Nature::autre)
             usage (utf8 ("ce n'est pas un fichier ordinaire : ") + s.nom);
@@ -288,7 +296,15 @@ OptionsRendu lireRendu (const std::vector<std::string>& arguments)
         else if (lireOptionLot (lecture, a, o.lot))
             continue;
         else if (a == "--sortie")
-            o.dossierSortie = fichierDepuis (lecture.valeur (a, "un dossier"));
+        {
+            const auto dossier = lecture.valeur (a, "un dossier");
+            const auto fichier = fichierDepuis (dossier);
+
+            if (! fichier.has_value())
+                usage (utf8 ("dossier introuvable : ") + dossier);
+
+            o.dossierSortie = *fichier;
+        }
         else if (a == "--preset")
             choisi = &preset (lecture.valeur (a, "un nom de préréglage (orvanel presets les liste)"));
         else if (a == "--bits")

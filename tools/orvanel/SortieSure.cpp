@@ -2,6 +2,7 @@
 #include "EcrivainWav.h"
 #include "Erreurs.h"
 #include "FluxDescripteur.h"
+#include "FluxEntree.h"
 #include "Ligne.h"
 #include "Texte.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace outil
@@ -93,11 +95,11 @@ namespace
         if (blocs.empty())
             return true;
 
-        juce::FileInputStream source (entree);
+        const auto source = FluxEntree::ouvrir (entree);
 
-        return source.openedOk()
+        return source != nullptr
             && std::all_of (blocs.begin(), blocs.end(), [&] (const EnTete::Bloc& b)
-                            { return source.setPosition (b.debut) && sortie.writeFromInputStream (source, b.taille) == b.taille; });
+                            { return source->setPosition (b.debut) && sortie.writeFromInputStream (*source, b.taille) == b.taille; });
     }
 
     void oublier (int& place)
@@ -169,6 +171,11 @@ SortieSure::SortieSure (const juce::File& c, Conteneur conteneur, FormatEchantil
 
     place = retenir (temporaire.getFullPathName().toStdString());
 
+    // A file replaced keeps who may read it: a private file stays private.
+    struct stat avant {};
+    if (::lstat (cible.getFullPathName().toRawUTF8(), &avant) == 0 && S_ISREG (avant.st_mode))
+        ::fchmod (descripteur, avant.st_mode & 07777);
+
     auto* flux = new FluxDescripteur (descripteur, erreurSysteme);
 
     switch (conteneur)
@@ -177,7 +184,7 @@ SortieSure::SortieSure (const juce::File& c, Conteneur conteneur, FormatEchantil
         {
             // What the input's own WAV header carries over: its channel mask and its other chunks.
             const bool wav = enTeteEntree.famille == EnTete::Famille::wav;
-            ecrivain = std::make_unique<EcrivainWav> (flux, sampleRate, canaux, format, wav ? enTeteEntree.masqueCanaux : 0,
+            ecrivain = std::make_unique<EcrivainWav> (flux, sampleRate, canaux, format, wav ? enTeteEntree.masqueCanaux : std::nullopt,
                                                       [entree, blocs = wav ? enTeteEntree.blocs : std::vector<EnTete::Bloc>()] (juce::OutputStream& s)
                                                       { return copierBlocs (entree, blocs, s); });
             break;
@@ -195,8 +202,9 @@ SortieSure::SortieSure (const juce::File& c, Conteneur conteneur, FormatEchantil
     if (ecrivain == nullptr)
     {
         delete flux; // a format that cannot write leaves its stream to the caller
+        abandonner(); // the destructor of an object not built never runs
         echec (utf8 ("ce format ne s'écrit pas avec ") + juce::String (canaux) + utf8 (" canaux en ") + juce::String (format.bits)
-               + " bits : " + cible.getFullPathName());
+               + utf8 (" bits à ") + juce::String (sampleRate, 0) + " Hz : " + cible.getFullPathName());
     }
 
     if (ecriture == Ecriture::enFond)
@@ -207,14 +215,21 @@ SortieSure::~SortieSure()
 {
     arreterFil();
     ecrivain.reset();
+    abandonner();
+}
 
+void SortieSure::abandonner()
+{
     if (descripteur >= 0)
         ::close (descripteur);
+
+    descripteur = -1;
 
     // Still there: the run failed or was cut short.
     if (temporaire != juce::File())
         ::unlink (temporaire.getFullPathName().toRawUTF8());
 
+    temporaire = juce::File();
     oublier (place);
 }
 

@@ -74,6 +74,7 @@ private:
     void ecrireEnFond();
     bool ecrireBloc (const std::vector<std::int32_t>& echantillons, int trames);
     void arreterFil();
+    void abandonner();
     [[noreturn]] void echouer (int erreurSysteme);
 
     const juce::File cible;

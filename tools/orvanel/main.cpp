@@ -1,8 +1,13 @@
 // orvanel: renders and analyses audio files with the plug-in's own engine.
 
+#include "Chemins.h"
 #include "Commandes.h"
+#include "Erreurs.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 
 #include <iostream>
 
@@ -88,10 +93,60 @@ namespace
         "Liste les préréglages d'usine (les programmes du plug-in) avec leurs onze\n"
         "valeurs, sous les noms des options de render.\n";
 
+    /** Messages carry names as typed: control characters are escaped. */
     int erreur (const std::string& message, int code)
     {
-        std::cerr << "orvanel : " << message << '\n';
+        std::cerr << "orvanel : " << outil::lisible (message) << '\n';
         return code;
+    }
+
+    int executer (const std::string& commande, const std::vector<std::string>& arguments)
+    {
+        using outil::demandeAide;
+
+        try
+        {
+            if (commande == "analyse")
+            {
+                if (demandeAide (arguments))
+                    return (std::cout << AIDE_ANALYSE << '\n' << AIDE_LOT, 0);
+
+                return outil::analyser (outil::lireAnalyse (arguments));
+            }
+
+            if (commande == "render")
+            {
+                if (demandeAide (arguments))
+                    return (std::cout << AIDE_RENDU << '\n' << AIDE_LOT, 0);
+
+                return outil::rendre (outil::lireRendu (arguments));
+            }
+
+            if (commande == "presets")
+            {
+                if (demandeAide (arguments))
+                    return (std::cout << AIDE_PRESETS, 0);
+
+                if (! arguments.empty())
+                    return erreur ("presets ne prend pas d'argument", 2);
+
+                return outil::presets();
+            }
+
+            if (commande == "--help" || commande == "-h")
+                return (std::cout << AIDE_GENERALE, 0);
+
+            std::cerr << AIDE_GENERALE;
+            return erreur (commande.empty() ? "il manque la commande" : "commande inconnue : " + outil::lisible (commande).toStdString(), 2);
+        }
+        catch (const outil::ErreurUsage& e)
+        {
+            return erreur (e.what(), 2);
+        }
+        catch (...)
+        {
+            return erreur (outil::raison (std::current_exception()).toStdString(), 1);
+        }
     }
 }
 
@@ -100,49 +155,20 @@ int main (int argc, char** argv)
     // Arguments stay bytes until the parser has checked them: a name need not be UTF-8.
     const std::string commande = argc > 1 ? argv[1] : "";
     const std::vector<std::string> arguments (argv + std::min (argc, 2), argv + argc);
-    using outil::demandeAide;
 
-    try
-    {
-        if (commande == "analyse")
-        {
-            if (demandeAide (arguments))
-                return (std::cout << AIDE_ANALYSE << '\n' << AIDE_LOT, 0);
+    // Past a file size limit (ulimit -f) a write then fails with EFBIG,
+    // which is reported; the signal would end the tool without a word.
+    std::signal (SIGXFSZ, SIG_IGN);
 
-            return outil::analyser (outil::lireAnalyse (arguments));
-        }
+    const int code = executer (commande, arguments);
 
-        if (commande == "render")
-        {
-            if (demandeAide (arguments))
-                return (std::cout << AIDE_RENDU << '\n' << AIDE_LOT, 0);
+    // A report that could not be written (a full disk, a closed pipe) is a
+    // failure, not a success with nothing to show.
+    errno = 0;
+    std::cout.flush();
 
-            return outil::rendre (outil::lireRendu (arguments));
-        }
+    if (std::fflush (stdout) != 0 || std::ferror (stdout) || ! std::cout)
+        return erreur ("impossible d'écrire la sortie : " + outil::raisonSysteme (errno).toStdString(), 1);
 
-        if (commande == "presets")
-        {
-            if (demandeAide (arguments))
-                return (std::cout << AIDE_PRESETS, 0);
-
-            if (! arguments.empty())
-                return erreur ("presets ne prend pas d'argument", 2);
-
-            return outil::presets();
-        }
-
-        if (commande == "--help" || commande == "-h")
-            return (std::cout << AIDE_GENERALE, 0);
-
-        std::cerr << AIDE_GENERALE;
-        return erreur (commande.empty() ? "il manque la commande" : "commande inconnue : " + outil::lisible (commande).toStdString(), 2);
-    }
-    catch (const outil::ErreurUsage& e)
-    {
-        return erreur (e.what(), 2);
-    }
-    catch (...)
-    {
-        return erreur (outil::raison (std::current_exception()).toStdString(), 1);
-    }
+    return code;
 }
