@@ -152,6 +152,22 @@ TEST (BoutonAuto, RelacheHorsDuBoutonNeFaitRien)
         EXPECT_EQ (banc.a.etat.load(), Auto::repos) << dehors.toString();
         EXPECT_EQ (banc.a.lireMessage(), "");
     }
+
+    // Nor does any button but the left one, in any state.
+    using M = juce::ModifierKeys;
+    for (const int etat : { Auto::repos, Auto::ecoute })
+    {
+        banc.a.etat = etat;
+
+        for (const auto touches : { M (M::rightButtonModifier), M (M::middleButtonModifier) })
+        {
+            banc.bouton.mouseDown (essais::souris (banc.bouton, { 89, 15 }, 1, touches));
+            banc.bouton.mouseUp (essais::souris (banc.bouton, { 89, 15 }, 1, touches));
+            EXPECT_EQ (banc.a.etat.load(), etat);
+        }
+    }
+
+    banc.a.etat = Auto::repos;
 }
 
 TEST (BoutonAuto, SurvolEtPeinture)

@@ -182,8 +182,59 @@ TEST (Carte, LimitesDansLeDesordreMontreesTriees)
     EXPECT_NEAR (banc.valeur ("coupe1"), 1000.0f, 15.0f);
     EXPECT_NEAR (banc.valeur ("coupe2"), 300.0f, 5.0f);
     banc.carte.mouseDoubleClick (essais::souris (banc.carte, banc.surLimite (1), 2));
-    EXPECT_FLOAT_EQ (banc.valeur ("coupe1"), 800.0f);
-    EXPECT_EQ (banc.carte.parametreDe (0), 1);
+    EXPECT_FLOAT_EQ (banc.valeur ("coupe1"), 120.0f);
+    EXPECT_EQ (banc.carte.parametreDe (0), 0);
+}
+
+TEST (Carte, TroisDoubleClicsRemettentLesLimitesCroisees)
+{
+    // Crossed by a saved state or the link: each double-click gives the
+    // parameter under the handle its own default, so a double-click on each
+    // of the three handles restores 120, 800 and 5000 Hz (before, each took
+    // the default of the place it stood in: 120, 800, 2000).
+    Banc banc;
+    banc.regler ("coupe1", 2000.0f);
+    banc.regler ("coupe2", 100.0f);
+    banc.regler ("coupe3", 500.0f);
+    essais::attendre (20);
+
+    // Each handle once, found where it stands now.
+    for (int k = 0; k < 3; ++k)
+    {
+        int i = 0;
+        while (banc.carte.parametreDe (i) != k)
+            ++i;
+
+        banc.carte.mouseDoubleClick (essais::souris (banc.carte, banc.surLimite (i), 2));
+        essais::attendre (20);
+    }
+
+    EXPECT_FLOAT_EQ (banc.valeur ("coupe1"), 120.0f);
+    EXPECT_FLOAT_EQ (banc.valeur ("coupe2"), 800.0f);
+    EXPECT_FLOAT_EQ (banc.valeur ("coupe3"), 5000.0f);
+}
+
+TEST (Carte, SeulLeBoutonGaucheEdite)
+{
+    // Right or middle: no gesture, no value.
+    Banc banc;
+    essais::attendre (20);
+    const int avant = banc.gestes.debuts;
+    using M = juce::ModifierKeys;
+
+    for (const auto touches : { M (M::rightButtonModifier), M (M::middleButtonModifier) })
+    {
+        const auto x = (int) std::lround (banc.carte.positionDe (2000.0f));
+        banc.carte.mouseDown (essais::souris (banc.carte, banc.surLimite (1), 1, touches));
+        banc.carte.mouseDrag (essais::souris (banc.carte, { x, 100 }, 1, touches));
+        banc.carte.mouseUp (essais::souris (banc.carte, { x, 100 }, 1, touches));
+        banc.carte.mouseDoubleClick (essais::souris (banc.carte, banc.surLimite (0, 3), 2, touches));
+    }
+
+    essais::attendre (20);
+    EXPECT_EQ (banc.gestes.debuts, avant);
+    EXPECT_FLOAT_EQ (banc.valeur ("coupe1"), 120.0f);
+    EXPECT_FLOAT_EQ (banc.valeur ("coupe2"), 800.0f);
 }
 
 TEST (Carte, DoubleClicRemetLaLimiteEnUnGeste)

@@ -70,8 +70,9 @@ void OrvanelEditor::BoutonAuto::mouseExit (const juce::MouseEvent&)
 
 void OrvanelEditor::BoutonAuto::mouseUp (const juce::MouseEvent& e)
 {
-    // A press dragged off the button is no click.
-    if (! getLocalBounds().contains (e.getPosition()))
+    // A press dragged off the button is no click, and only the left button
+    // clicks (JUCE gives the released button in the modifiers).
+    if (! getLocalBounds().contains (e.getPosition()) || ! e.mods.isLeftButtonDown() || e.mods.isPopupMenu())
         return;
 
     auto& reglage = processeur.reglageAuto;

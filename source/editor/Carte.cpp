@@ -133,9 +133,18 @@ void OrvanelEditor::Carte::mouseExit (const juce::MouseEvent&)
     }
 }
 
+namespace
+{
+    /** Only the left button edits: the others are no gesture at all. */
+    bool boutonGauche (const juce::MouseEvent& e)
+    {
+        return e.mods.isLeftButtonDown() && ! e.mods.isPopupMenu();
+    }
+}
+
 void OrvanelEditor::Carte::mouseDown (const juce::MouseEvent& e)
 {
-    saisie = sous (e.getPosition());
+    saisie = boutonGauche (e) ? sous (e.getPosition()) : -1;
     parametreSaisi = saisie >= 0 ? parametreDe (saisie) : -1;
 
     if (parametreSaisi >= 0)
@@ -173,10 +182,15 @@ void OrvanelEditor::Carte::mouseUp (const juce::MouseEvent&)
 
 void OrvanelEditor::Carte::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    const int i = sous (e.getPosition());
+    const int i = boutonGauche (e) ? sous (e.getPosition()) : -1;
 
+    // The parameter under the handle goes back to its own default, whatever
+    // place it holds now: three double-clicks always give 120, 800, 5000 Hz.
     if (i >= 0)
-        attaches[(size_t) parametreDe (i)].setValueAsCompleteGesture (orvanel::autostereo::COUPES[i]);
+    {
+        const int k = parametreDe (i);
+        attaches[(size_t) k].setValueAsCompleteGesture (orvanel::autostereo::COUPES[k]);
+    }
 }
 
 int OrvanelEditor::Carte::parametreDe (int i) const noexcept
