@@ -1,4 +1,5 @@
 #include "BoutonAuto.h"
+#include "Souris.h"
 #include "processor/OrvanelProcessor.h"
 
 #include <cmath>
@@ -70,9 +71,8 @@ void OrvanelEditor::BoutonAuto::mouseExit (const juce::MouseEvent&)
 
 void OrvanelEditor::BoutonAuto::mouseUp (const juce::MouseEvent& e)
 {
-    // A press dragged off the button is no click, and only the left button
-    // clicks (JUCE gives the released button in the modifiers).
-    if (! getLocalBounds().contains (e.getPosition()) || ! e.mods.isLeftButtonDown() || e.mods.isPopupMenu())
+    // A press dragged off the button is no click, nor is another button's.
+    if (! getLocalBounds().contains (e.getPosition()) || ! orvanel::boutonGauche (e))
         return;
 
     auto& reglage = processeur.reglageAuto;

@@ -1,4 +1,5 @@
 #include "Carte.h"
+#include "Souris.h"
 #include "processor/OrvanelProcessor.h"
 
 #include <algorithm>
@@ -133,18 +134,9 @@ void OrvanelEditor::Carte::mouseExit (const juce::MouseEvent&)
     }
 }
 
-namespace
-{
-    /** Only the left button edits: the others are no gesture at all. */
-    bool boutonGauche (const juce::MouseEvent& e)
-    {
-        return e.mods.isLeftButtonDown() && ! e.mods.isPopupMenu();
-    }
-}
-
 void OrvanelEditor::Carte::mouseDown (const juce::MouseEvent& e)
 {
-    saisie = boutonGauche (e) ? sous (e.getPosition()) : -1;
+    saisie = orvanel::boutonGauche (e) ? sous (e.getPosition()) : -1;
     parametreSaisi = saisie >= 0 ? parametreDe (saisie) : -1;
 
     if (parametreSaisi >= 0)
@@ -182,7 +174,7 @@ void OrvanelEditor::Carte::mouseUp (const juce::MouseEvent&)
 
 void OrvanelEditor::Carte::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    const int i = boutonGauche (e) ? sous (e.getPosition()) : -1;
+    const int i = orvanel::boutonGauche (e) ? sous (e.getPosition()) : -1;
 
     // The parameter under the handle goes back to its own default, whatever
     // place it holds now: three double-clicks always give 120, 800, 5000 Hz.

@@ -35,16 +35,6 @@ namespace
     constexpr double UN_SUR_2_31 = 1.0 / 2147483648.0;
 }
 
-std::int32_t quantifier (float valeur, int bits) noexcept
-{
-    return Pas (bits) (valeur);
-}
-
-std::int32_t arrondir (std::int32_t valeur, int bits) noexcept
-{
-    return Pas (bits) (valeur * UN_SUR_2_31);
-}
-
 Morceau::Morceau (int canaux, int c)
     : flottants (canaux, c), bruts ((size_t) canaux * (size_t) c), pointeurs ((size_t) canaux), capacite (c)
 {

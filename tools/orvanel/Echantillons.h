@@ -49,12 +49,6 @@ private:
     bool sourceFlottante = false;
 };
 
-/** A float rounded to `bits` (8 to 32), left-justified. */
-std::int32_t quantifier (float valeur, int bits) noexcept;
-
-/** A left-justified integer rounded to `bits`, left-justified. */
-std::int32_t arrondir (std::int32_t valeur, int bits) noexcept;
-
 /** The float JUCE reads for a left-justified integer sample. */
 inline float versFlottant (std::int32_t valeur) noexcept { return (float) valeur * (1.0f / (float) 0x7fffffff); }
 }

@@ -254,10 +254,10 @@ void SortieSure::ecrire (const std::vector<std::int32_t>& echantillons, int tram
     if (! fil.joinable())
     {
         if (echecEcriture || ! ecrireBloc (echantillons, trames))
+        {
             echecEcriture = true;
-
-        if (echecEcriture)
             echouer (erreurSysteme);
+        }
 
         return;
     }

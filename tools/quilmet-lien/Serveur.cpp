@@ -5,18 +5,18 @@
 #include "link/LectureJson.h"
 #include "link/Objet.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <iostream>
+#include <map>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <algorithm>
-#include <map>
-#include <set>
 
 namespace lien
 {
