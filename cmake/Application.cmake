@@ -10,9 +10,12 @@ target_sources (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/auto/Auto.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/BoutonAuto.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Carte.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/ChampValeur.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Curseur.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Fond.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Glissiere.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Image.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Molette.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/OrvanelEditor.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/PluginEditor.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Suivi.cpp

@@ -15,6 +15,7 @@ namespace
         Banc (int w = 637, int h = 305)
         {
             carte.setSize (w, h);
+            carte.montrerMenu = [this] (juce::PopupMenu m) { menus.push_back (std::move (m)); };
             for (auto* parametre : p.getParameters())
                 parametre->addListener (&gestes);
         }
@@ -41,14 +42,29 @@ namespace
         void glisser (int i, int x)
         {
             carte.mouseDown (essais::souris (carte, surLimite (i)));
-            ASSERT_EQ (carte.saisie, i);
+            ASSERT_EQ (carte.parametreSaisi, carte.parametreDe (i));
             carte.mouseDrag (essais::souris (carte, { x, 100 }));
             carte.mouseUp (essais::souris (carte, { x, 100 }));
+        }
+
+        /** A click without a move on the tag of the shown limit `i`. */
+        void cliquerEtiquette (int i)
+        {
+            const auto centre = carte.cadresEtiquettes()[(size_t) i].getCentre().roundToInt();
+            carte.mouseDown (essais::souris (carte, centre));
+            carte.mouseUp (essais::souris (carte, centre));
+        }
+
+        void tourner (juce::Point<int> ou, float delta, juce::ModifierKeys touches = {}, bool doux = false)
+        {
+            juce::MouseWheelDetails roue { 0.0f, delta, false, doux, false };
+            carte.mouseWheelMove (essais::souris (carte, ou, 1, touches), roue);
         }
 
         OrvanelProcessor p;
         OrvanelEditor::Carte carte { p };
         essais::Gestes gestes;
+        std::vector<juce::PopupMenu> menus;
     };
 }
 
@@ -129,7 +145,7 @@ TEST (Carte, GlisserResteDansLesBornes)
     EXPECT_NEAR (banc.valeur ("coupe2"), 180.0f, 0.5f);
     EXPECT_EQ (banc.gestes.debuts, 1);
     EXPECT_EQ (banc.gestes.fins, 1);
-    EXPECT_EQ (banc.carte.saisie, -1);
+    EXPECT_EQ (banc.carte.parametreSaisi, -1);
 
     banc.glisser (2, 2000);
     EXPECT_NEAR (banc.valeur ("coupe3"), 16000.0f, 1.0f);
@@ -216,7 +232,7 @@ TEST (Carte, TroisDoubleClicsRemettentLesLimitesCroisees)
 
 TEST (Carte, SeulLeBoutonGaucheEdite)
 {
-    // Right or middle: no gesture, no value.
+    // Right: the value menu and nothing else; middle: nothing at all.
     Banc banc;
     essais::attendre (20);
     const int avant = banc.gestes.debuts;
@@ -235,6 +251,233 @@ TEST (Carte, SeulLeBoutonGaucheEdite)
     EXPECT_EQ (banc.gestes.debuts, avant);
     EXPECT_FLOAT_EQ (banc.valeur ("coupe1"), 120.0f);
     EXPECT_FLOAT_EQ (banc.valeur ("coupe2"), 800.0f);
+    EXPECT_FALSE (banc.carte.champ.ouvert());
+
+    ASSERT_EQ (banc.menus.size(), 1u);
+    std::vector<juce::String> textes;
+    for (juce::PopupMenu::MenuItemIterator it (banc.menus[0]); it.next();)
+        textes.push_back (it.getItem().text);
+    EXPECT_EQ (textes, (std::vector<juce::String> { utf8 ("Valeur par défaut"), utf8 ("Saisir une valeur…") }));
+}
+
+TEST (Carte, MenuDuBoutonDroit)
+{
+    // On a limit moved away, and crossed: the menu acts on the parameter
+    // under the handle, the reset in one gesture, the other item types.
+    Banc banc;
+    banc.regler ("coupe3", 400.0f);
+    essais::attendre (20);
+    ASSERT_EQ (banc.carte.parametreDe (1), 2);
+
+    const auto droit = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    const auto element = [&] (int n)
+    {
+        juce::PopupMenu::MenuItemIterator it (banc.menus.back());
+        for (int i = 0; i <= n; ++i)
+            it.next();
+        return it.getItem().action;
+    };
+
+    banc.carte.mouseDown (essais::souris (banc.carte, banc.surLimite (1), 1, droit));
+    const int avant = banc.gestes.debuts;
+    element (0)();
+    EXPECT_FLOAT_EQ (banc.valeur ("coupe3"), 5000.0f);
+    EXPECT_FLOAT_EQ (banc.valeur ("coupe2"), 800.0f);
+    EXPECT_EQ (banc.gestes.debuts, avant + 1);
+    EXPECT_EQ (banc.gestes.fins, avant + 1);
+
+    banc.carte.mouseDown (essais::souris (banc.carte, banc.surLimite (1), 1, droit));
+    element (1)();
+    EXPECT_TRUE (banc.carte.champ.ouvert());
+    EXPECT_EQ (banc.carte.champ.getText(), utf8 ("800 Hz"));
+}
+
+TEST (Carte, GlisseeLieeASonParametre)
+{
+    // The dragged parameter, and it alone, is written from mouse-down to
+    // mouse-up, whatever moves the others or itself between two mouse
+    // events; it stops 1.5 times from where the others are at each move,
+    // and the highlight follows it.
+    Banc banc;
+    essais::attendre (20);
+    auto& c = banc.carte;
+    const int x3330 = (int) std::lround (c.positionDe (3330.0f)), x = x3330 + 40;
+
+    c.mouseDown (essais::souris (c, banc.surLimite (1)));
+    c.mouseDrag (essais::souris (c, { x, 100 }));
+    EXPECT_NEAR (banc.valeur ("coupe2"), 5000.0f / 1.5f, 5.0f);
+
+    // The host or the link moves the dragged parameter past the top limit
+    // (to its own top, 8 kHz).
+    banc.regler ("coupe2", 16000.0f);
+    essais::attendre (20);
+    c.suivre();
+    EXPECT_EQ (c.affiche().saisie, 2);
+
+    c.mouseDrag (essais::souris (c, { x + 3, 100 }));
+    c.mouseDrag (essais::souris (c, { x + 6, 100 }));
+    EXPECT_NEAR (banc.valeur ("coupe2"), 7500.0f, 5.0f);
+
+    // And moves a neighbour across the dragged one.
+    banc.regler ("coupe3", 9000.0f);
+    essais::attendre (20);
+    c.mouseDrag (essais::souris (c, { 600, 100 }));
+    c.mouseUp (essais::souris (c, { 600, 100 }));
+
+    EXPECT_FLOAT_EQ (banc.valeur ("coupe1"), 120.0f);
+    EXPECT_FLOAT_EQ (banc.valeur ("coupe3"), 9000.0f);
+    EXPECT_NEAR (banc.valeur ("coupe2"), 6000.0f, 5.0f);   // under 9000 / 1.5
+    EXPECT_EQ (banc.gestes.debuts, banc.gestes.fins);
+    EXPECT_EQ (c.parametreSaisi, -1);
+
+    c.suivre();
+    EXPECT_EQ (c.affiche().saisie, -1);
+}
+
+TEST (Carte, MoletteEtGlisseFine)
+{
+    Banc banc;
+    essais::attendre (20);
+    auto& c = banc.carte;
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    const float cran = 50.0f / 256.0f;
+    const auto octavesDe = [&] (const char* id, float depart) { return std::log2 (banc.valeur (id) / depart); };
+
+    struct Cas { const char* nom; std::function<void()> tourner; double attendues; };
+    const auto ici = banc.surLimite (1);
+    const Cas cas[] {
+        { "un cran", [&] { banc.tourner (ici, cran); }, 1.0 / 24.0 },
+        { "trois crans vers le bas", [&] { for (int i = 0; i < 3; ++i) banc.tourner (ici, -cran); }, -3.0 / 24.0 },
+        { "un cran de Windows", [&] { banc.tourner (ici, 60.0f / 256.0f); }, 1.0 / 24.0 },
+        { "dix crans fins", [&] { for (int i = 0; i < 10; ++i) banc.tourner (ici, cran, shift); }, 1.0 / 24.0 },
+        { "un cran fin", [&] { banc.tourner (ici, cran, shift); }, 1.0 / 240.0 },
+        { "un pavé tactile, un demi-cran", [&] { banc.tourner (ici, cran / 2.0f, {}, true); }, 0.5 / 24.0 },
+    };
+
+    for (const auto& k : cas)
+    {
+        SCOPED_TRACE (k.nom);
+        banc.regler ("coupe2", 800.0f);
+        essais::attendre (20);
+        const int avant = banc.gestes.debuts;
+
+        k.tourner();
+        EXPECT_NEAR (octavesDe ("coupe2", 800.0f), k.attendues, 0.002);
+        EXPECT_FLOAT_EQ (banc.valeur ("coupe1"), 120.0f);
+
+        // One gesture for the burst, closed once the wheel rests.
+        EXPECT_EQ (banc.gestes.debuts, avant + 1);
+        EXPECT_EQ (banc.gestes.fins, avant);
+        essais::attendre (orvanel::RafaleMolette::PAUSE_MS + 150);
+        EXPECT_EQ (banc.gestes.fins, avant + 1);
+    }
+
+    // Away from a handle the wheel does nothing here.
+    const int avant = banc.gestes.debuts;
+    banc.tourner ({ 40, 100 }, cran);
+    EXPECT_EQ (banc.gestes.debuts, avant);
+
+    // A burst stops at a neighbour like a drag.
+    for (int i = 0; i < 200; ++i)
+        banc.tourner (banc.surLimite (1), cran);
+    EXPECT_NEAR (banc.valeur ("coupe2"), 5000.0f / 1.5f, 5.0f);
+    c.mouseDown (essais::souris (c, { 40, 100 }));   // a click ends the burst at once
+    c.mouseUp (essais::souris (c, { 40, 100 }));
+    EXPECT_EQ (banc.gestes.debuts, banc.gestes.fins);
+
+    // Shift-drag: ten times less far than the same move without it, from
+    // where the limit stood (no jump to the mouse), in one gesture.
+    for (const bool fin : { false, true })
+    {
+        banc.regler ("coupe2", 800.0f);
+        essais::attendre (20);
+        const auto depart = banc.surLimite (1, 4);
+        const auto touches = fin ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier)
+                                 : juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        const int debuts = banc.gestes.debuts;
+        c.mouseDown (essais::souris (c, depart, 1, touches));
+        c.mouseDrag (essais::souris (c, depart + juce::Point<int> (60, 0), 1, touches));
+        c.mouseUp (essais::souris (c, depart + juce::Point<int> (60, 0), 1, touches));
+
+        // The axis: 20 Hz to 20 kHz over the plot's 617 px.
+        const auto sous = [] (int x) { return 20.0 * std::pow (1000.0, (x - 10) / 617.0); };
+        const double voulu = std::log2 (sous (depart.x + 60) / (fin ? sous (depart.x) : 800.0));
+        EXPECT_NEAR (octavesDe ("coupe2", 800.0f), fin ? voulu / 10.0 : voulu, 0.01) << fin;
+        EXPECT_EQ (banc.gestes.debuts, debuts + 1);
+        EXPECT_EQ (banc.gestes.fins, debuts + 1);
+    }
+}
+
+TEST (Carte, FrequenceTapee)
+{
+    // Through the field a click on the middle tag opens, with coupe2 at 800
+    // between 120 and 5000: accepted texts in one gesture each, kept where a
+    // drag would stop; refused ones change nothing and say so.
+    struct Cas { const char* texte; float attendue; };   // 0: refused
+    const Cas cas[] {
+        { "250", 250.0f }, { "1,2 k", 1200.0f }, { "1.2 kHz", 1200.0f }, { "1200 Hz", 1200.0f },
+        { "2,5 kHz", 2500.0f }, { " 3 000 Hz ", 3000.0f }, { "5,0 kHz", 5000.0f / 1.5f }, { "50", 180.0f },
+        { "", 0.0f }, { "abc", 0.0f }, { "-5", 0.0f }, { "1,2 kilo", 0.0f }, { "k", 0.0f }, { "nan", 0.0f },
+    };
+
+    for (const auto& k : cas)
+    {
+        SCOPED_TRACE (k.texte);
+        Banc banc;
+        essais::attendre (20);
+        auto& champ = banc.carte.champ;
+
+        banc.cliquerEtiquette (1);
+        ASSERT_TRUE (champ.ouvert());
+        EXPECT_EQ (champ.getText(), utf8 ("800 Hz"));
+        EXPECT_EQ (banc.gestes.debuts, 0);   // the click told the host nothing
+
+        champ.selectAll();
+        champ.insertTextAtCaret (utf8 (k.texte));
+        champ.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        essais::attendre (20);
+
+        if (k.attendue > 0.0f)
+        {
+            EXPECT_NEAR (banc.valeur ("coupe2"), k.attendue, 5.0f);   // the parameter keeps 10 Hz steps up there
+            EXPECT_FALSE (champ.ouvert());
+            EXPECT_EQ (banc.gestes.debuts, 1);
+            EXPECT_EQ (banc.gestes.fins, 1);
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ (banc.valeur ("coupe2"), 800.0f);
+            EXPECT_TRUE (champ.ouvert());
+            EXPECT_TRUE (champ.refuse());
+            EXPECT_EQ (champ.getText(), utf8 ("pas une fréquence"));
+            EXPECT_EQ (banc.gestes.debuts, 0);
+        }
+
+        EXPECT_FLOAT_EQ (banc.valeur ("coupe1"), 120.0f);
+        EXPECT_FLOAT_EQ (banc.valeur ("coupe3"), 5000.0f);
+    }
+
+    // Escape, and a click elsewhere, close it without a change.
+    Banc banc;
+    auto& champ = banc.carte.champ;
+    for (const bool echap : { true, false })
+    {
+        banc.cliquerEtiquette (2);
+        ASSERT_TRUE (champ.ouvert());
+        EXPECT_EQ (champ.getText(), utf8 ("5,0 kHz"));
+        champ.selectAll();
+        champ.insertTextAtCaret ("300");
+
+        if (echap)
+            champ.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        else
+            banc.carte.mouseDown (essais::souris (banc.carte, { 40, 100 }));
+
+        essais::attendre (20);
+        EXPECT_FALSE (champ.ouvert()) << echap;
+        EXPECT_FLOAT_EQ (banc.valeur ("coupe3"), 5000.0f);
+        EXPECT_EQ (banc.gestes.debuts, 0);
+    }
 }
 
 TEST (Carte, DoubleClicRemetLaLimiteEnUnGeste)
@@ -276,6 +519,7 @@ TEST (Carte, RubansEtTraitsPeints)
     banc.p.moteur.niveaux[0] = -20.0f;
     banc.p.moteur.largeurs[0] = 1.0f;
     essais::attendre (20);
+    banc.carte.suivre();
 
     const auto image = essais::rendu (banc.carte);
     const auto blanc = CLAIR.panneau;

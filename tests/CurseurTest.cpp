@@ -1,5 +1,6 @@
 #include "editor/Curseur.h"
 #include "support/Editeur.h"
+#include "support/Gestes.h"
 #include "support/Texte.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,11 @@ namespace
               id (id)
         {
             curseur.setSize (150, 40);
+            curseur.glissiere.montrerMenu = [this] (juce::PopupMenu m) { menus.push_back (std::move (m)); };
+            p.parametres.getParameter (id)->addListener (&gestes);
         }
+
+        ~Banc() { p.parametres.getParameter (id)->removeListener (&gestes); }
 
         void regler (float v)
         {
@@ -46,9 +51,17 @@ namespace
             return { clair, encre };
         }
 
+        void tourner (float delta, juce::ModifierKeys touches = {})
+        {
+            auto& g = curseur.glissiere;
+            g.mouseWheelMove (essais::souris (g, { 75, 11 }, 1, touches), { 0.0f, delta, false, false, false });
+        }
+
         OrvanelProcessor p;
         OrvanelEditor::Curseur curseur;
         juce::String id;
+        essais::Gestes gestes;
+        std::vector<juce::PopupMenu> menus;
     };
 }
 
@@ -191,4 +204,138 @@ TEST (Curseur, RempliJusquAuPouce)
     EXPECT_LT (std::abs (fin.getGreen() - SOMBRE.elargirVif.getGreen()), 30);
     const auto debut = essais::pixel (plein, 6, cy);
     EXPECT_LT (std::abs (debut.getGreen() - SOMBRE.elargirBase.getGreen()), 30);
+}
+
+TEST (Curseur, BoutonsDroitEtMilieu)
+{
+    // Neither moves the value; the right one opens the value menu, whose
+    // first item resets in one gesture and second opens the field.
+    Banc banc;
+    banc.regler (60.0f);
+    essais::attendre (20);
+    auto& g = banc.curseur.glissiere;
+    const int avant = banc.gestes.debuts;
+    using M = juce::ModifierKeys;
+
+    for (const auto touches : { M (M::rightButtonModifier), M (M::middleButtonModifier) })
+    {
+        g.mouseDown (essais::souris (g, { 20, 11 }, 1, touches));
+        g.mouseDrag (essais::souris (g, { 130, 11 }, 1, touches));
+        g.mouseUp (essais::souris (g, { 130, 11 }, 1, touches));
+        g.mouseDoubleClick (essais::souris (g, { 130, 11 }, 2, touches));
+    }
+
+    EXPECT_EQ (banc.valeur(), 60.0f);
+    EXPECT_EQ (banc.gestes.debuts, avant);
+    ASSERT_EQ (banc.menus.size(), 1u);
+
+    juce::PopupMenu::MenuItemIterator it (banc.menus[0]);
+    ASSERT_TRUE (it.next());
+    EXPECT_EQ (it.getItem().text, utf8 ("Valeur par défaut"));
+    it.getItem().action();
+    EXPECT_EQ (banc.valeur(), 0.0f);
+    EXPECT_EQ (banc.gestes.debuts, avant + 1);
+    EXPECT_EQ (banc.gestes.fins, avant + 1);
+
+    ASSERT_TRUE (it.next());
+    EXPECT_EQ (it.getItem().text, utf8 ("Saisir une valeur…"));
+    it.getItem().action();
+    EXPECT_TRUE (banc.curseur.champ.ouvert());
+}
+
+TEST (Curseur, MoletteEtGlisseFine)
+{
+    Banc banc;
+    const float cran = 50.0f / 256.0f;
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+
+    // One step of the range per hundred per notch; ten fine notches make one.
+    struct Cas { const char* nom; int crans; bool fin; float attendue; };
+    const Cas cas[] { { "un cran", 1, false, 41.0f }, { "cinq vers le bas", -5, false, 35.0f },
+                      { "neuf crans fins", 9, true, 40.0f }, { "dix crans fins", 10, true, 41.0f },
+                      { "au plafond", 80, false, 100.0f } };
+
+    for (const auto& k : cas)
+    {
+        SCOPED_TRACE (k.nom);
+        banc.regler (40.0f);
+        essais::attendre (20);
+        const int avant = banc.gestes.debuts;
+
+        for (int i = 0; i < std::abs (k.crans); ++i)
+            banc.tourner (k.crans > 0 ? cran : -cran, k.fin ? shift : juce::ModifierKeys());
+
+        EXPECT_EQ (banc.valeur(), k.attendue);
+        EXPECT_EQ (banc.gestes.debuts, avant + 1);   // the burst, whatever it moved
+        essais::attendre (orvanel::RafaleMolette::PAUSE_MS + 150);
+        EXPECT_EQ (banc.gestes.fins, banc.gestes.debuts);
+    }
+
+    // Shift-drag: the value stays where it was at the press and moves a
+    // tenth as far as the same drag without Shift; the track is 134 px for 100.
+    auto& g = banc.curseur.glissiere;
+    for (const bool fin : { false, true })
+    {
+        banc.regler (40.0f);
+        essais::attendre (20);
+        const auto touches = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | (fin ? juce::ModifierKeys::shiftModifier : 0));
+        const int depart = (int) std::lround (g.getPositionOfValue (40.0));
+        const int avant = banc.gestes.debuts;
+
+        g.mouseDown (essais::souris (g, { depart, 11 }, 1, touches));
+        EXPECT_EQ (banc.valeur(), 40.0f);
+        g.mouseDrag (essais::souris (g, { depart + 67, 11 }, 1, touches));
+        g.mouseUp (essais::souris (g, { depart + 67, 11 }, 1, touches));
+
+        EXPECT_NEAR (banc.valeur(), fin ? 45.0f : 90.0f, 1.0f) << fin;
+        EXPECT_EQ (banc.gestes.debuts, avant + 1);
+        EXPECT_EQ (banc.gestes.fins, avant + 1);
+    }
+}
+
+TEST (Curseur, ValeurTapee)
+{
+    // A click on the value's text opens the field; accepted texts in one
+    // gesture each, within the range; refused ones change nothing and say so.
+    struct Cas { const char* texte; float attendue; };   // -1: refused
+    const Cas cas[] {
+        { "35", 35.0f }, { "35 %", 35.0f }, { "35,5", 36.0f }, { "+12", 12.0f }, { " 7 ", 7.0f },
+        { "150", 100.0f }, { "-5", 0.0f }, { "", -1.0f }, { "x", -1.0f }, { "35 Hz", -1.0f }, { "1e999", -1.0f },
+    };
+
+    for (const auto& k : cas)
+    {
+        SCOPED_TRACE (k.texte);
+        Banc banc;
+        banc.regler (60.0f);
+        essais::attendre (20);
+        const int avant = banc.gestes.debuts;
+        auto& champ = banc.curseur.champ;
+
+        const auto sur = banc.curseur.zoneValeur().getCentre();
+        banc.curseur.mouseDown (essais::souris (banc.curseur, sur));
+        banc.curseur.mouseUp (essais::souris (banc.curseur, sur));
+        ASSERT_TRUE (champ.ouvert());
+        EXPECT_EQ (champ.getText(), "60");
+
+        champ.selectAll();
+        champ.insertTextAtCaret (utf8 (k.texte));
+        champ.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        essais::attendre (20);
+
+        if (k.attendue >= 0.0f)
+        {
+            EXPECT_EQ (banc.valeur(), k.attendue);
+            EXPECT_FALSE (champ.ouvert());
+            EXPECT_EQ (banc.gestes.debuts, avant + 1);
+            EXPECT_EQ (banc.gestes.fins, avant + 1);
+        }
+        else
+        {
+            EXPECT_EQ (banc.valeur(), 60.0f);
+            EXPECT_TRUE (champ.refuse());
+            EXPECT_EQ (champ.getText(), "pas un nombre");
+            EXPECT_EQ (banc.gestes.debuts, avant);
+        }
+    }
 }

@@ -109,6 +109,7 @@ TEST (ImageStereo, BarreDeCompatibilite)
     {
         SCOPED_TRACE (k.c);
         banc.p.moteur.correlation = k.c;
+        banc.image.suivre();
         const auto rendu = essais::rendu (banc.image);
         const auto rempli = [&] (int x)
         {

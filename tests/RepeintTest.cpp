@@ -118,12 +118,22 @@ TEST (Repeint, ZonesSelonCeQuiChange)
     const auto mesure = image.withTop (image.getBottom() - geo.hauteurMesure);
     const auto curseurs = e.curseursElargir[0]->getBounds().getUnion (e.curseursMono[3]->getBounds());
 
+    // Columns of the map, full height: the third band at the default limits,
+    // the same band after coupe2 moves to 1200 Hz, and the lowest band's
+    // inside, which neither touches.
+    const auto colonne = [&] (float de, float a)
+    {
+        return juce::Rectangle<int>::leftTopRightBottom (carte.getX() + (int) std::ceil (e.carte->positionDe (de)), carte.getY(),
+                                                         carte.getX() + (int) std::floor (e.carte->positionDe (a)), carte.getBottom());
+    };
+    const auto bande3 = colonne (800.0f, 5000.0f), bande2 = colonne (120.0f, 1200.0f), bande1 = colonne (25.0f, 80.0f);
+
     const Cas cas[] {
         { "rien", [] (Banc&) {}, {}, { e.getLocalBounds() } },
         { "un réglage de bande", [] (Banc& b) { b.regler ("elargir3", 50.0f); },
-          { carte }, { image, e.zoneEntete, e.zoneAvis, titre (0), titre (1), titre (2), titre (3) } },
+          { bande3 }, { image, e.zoneEntete, e.zoneAvis, titre (0), titre (1), titre (2), titre (3), bande1 } },
         { "une limite", [] (Banc& b) { b.regler ("coupe2", 1200.0f); },
-          { carte, titre (1), titre (2) }, { image, e.zoneEntete, e.zoneAvis, titre (0), titre (3), curseurs } },
+          { bande2, titre (1), titre (2) }, { image, e.zoneEntete, e.zoneAvis, titre (0), titre (3), bande1, curseurs } },
         { "de la musique", [] (Banc& b) { essais::jouerBruit (b.p, 0.05, 6); },
           { nuage, mesure }, { e.zoneEntete, e.zoneAvis, titre (0), titre (1), titre (2), titre (3), curseurs } },
         { "le message de l'Auto", [] (Banc& b) { b.p.reglageAuto.echouer ("essai"); },
@@ -156,6 +166,82 @@ TEST (Repeint, ZonesSelonCeQuiChange)
         banc.editeur->timerCallback();
         EXPECT_TRUE (banc.ecran->demandes().isEmpty());
     }
+}
+
+TEST (Repeint, EtatChangeEntreTicEtPeinture)
+{
+    // The state moves after a tick has taken its picture and before the
+    // frame is painted, then moves back before the next tick: the frame
+    // shows the picture the tick took, and the next tick finds what changed
+    // since, so that the window always ends equal to a full paint.
+    for (const float echelle : { 1.0f, 2.0f })
+    {
+        Banc banc (echelle);
+        essais::jouerBruit (banc.p, 0.2, 3);
+
+        struct Cas { const char* nom; std::function<void (Banc&, bool)> faire; };
+        const Cas cas[] {
+            { "une limite", [] (Banc& b, bool aller) { b.regler ("coupe2", aller ? 1310.0f : 1300.0f); } },
+            { "un réglage de bande", [] (Banc& b, bool aller) { b.regler ("elargir2", aller ? 61.0f : 60.0f); } },
+            { "la stéréo qui arrive", [] (Banc& b, bool aller) { b.p.moteur.largeurs[1] = aller ? 1.7f : 0.4f; } },
+            { "le nuage et son échelle", [] (Banc& b, bool) { essais::jouerBruit (b.p, 0.02, 9); } },
+            { "la corrélation", [] (Banc& b, bool aller) { b.p.moteur.correlation = aller ? -0.6f : 0.8f; } },
+            { "le message de l'Auto", [] (Banc& b, bool aller) { if (aller) b.p.reglageAuto.echouer ("essai"); else b.p.reglageAuto.arreter(); } },
+        };
+
+        for (const auto& c : cas)
+        {
+            SCOPED_TRACE (juce::String (c.nom) + " à l'échelle " + juce::String (echelle));
+            c.faire (banc, false);
+            essais::attendre (20);
+            banc.image();
+            banc.image();
+
+            banc.editeur->timerCallback();
+            c.faire (banc, true);
+            essais::attendre (20);
+            banc.ecran->peindre();
+            c.faire (banc, false);
+            essais::attendre (20);
+
+            banc.image();
+            EXPECT_EQ (essais::pixelsDifferents (banc.ecran->image, banc.ecran->toutPeindre()), 0);
+        }
+    }
+}
+
+TEST (Repeint, GlisseAvecChangementsExterieurs)
+{
+    // A limit dragged by mouse events on the map while the host moves the
+    // parameters between them, frames painted as the events come: after
+    // mouse-up and one tick the window equals a full paint.
+    Banc banc;
+    auto& carte = *banc.editeur->carte;
+    const int x0 = (int) std::lround (carte.positionDe (800.0f));
+    carte.mouseDown (essais::souris (carte, { x0, 100 }));
+
+    for (int i = 1; i <= 40; ++i)
+    {
+        const int x = x0 + ((i * 7) % 23) - 11;
+        carte.mouseDrag (essais::souris (carte, { x, 100 }));
+
+        if (i % 3 == 0)
+            banc.regler ("coupe1", i % 2 == 0 ? 150.0f : 600.0f);
+        if (i % 5 == 0)
+            banc.regler ("coupe2", i % 2 == 0 ? 900.0f : 4000.0f);
+        if (i % 4 == 0)
+            banc.ecran->peindre();
+        if (i % 6 == 0)
+            banc.image();
+
+        essais::attendre (1);
+    }
+
+    carte.mouseUp (essais::souris (carte, { x0, 100 }));
+    banc.ecran->peindre();
+    banc.image();
+    EXPECT_EQ (essais::pixelsDifferents (banc.ecran->image, banc.ecran->toutPeindre()), 0);
+    EXPECT_FLOAT_EQ (banc.p.parametres.getRawParameterValue ("coupe3")->load(), 5000.0f);
 }
 
 TEST (Repeint, EchelleDeuxNette)

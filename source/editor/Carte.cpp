@@ -1,6 +1,7 @@
 #include "Carte.h"
 #include "Souris.h"
 #include "processor/OrvanelProcessor.h"
+#include "processor/Saisie.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,14 +12,22 @@ namespace
     {
         auto& parametre = *processeur.parametres.getParameter (orvanel::parametres::idCoupe (k));
 
-        return juce::ParameterAttachment (parametre, [&carte, k] (float hz)
-        {
-            carte.limites[k] = hz;
-            carte.repaint();
-        });
+        // Only kept: the next tick takes the picture (or the gesture that
+        // made the change, at once).
+        return juce::ParameterAttachment (parametre, [&carte, k] (float hz) { carte.limites[k] = hz; });
     }
 
     juce::Colour alpha (juce::Colour c, juce::uint8 a) { return c.withAlpha (a); }
+
+    /** Octaves the wheel moves a limit per notch, and the fine factor. */
+    constexpr double CRANS_PAR_OCTAVE = 24.0;
+    constexpr double FIN = 0.1;
+
+    /** The grid's lines and their labels. */
+    constexpr std::pair<float, const char*> GRILLE[] { { 100.0f, "100" }, { 1000.0f, "1 k" }, { 10000.0f, "10 k" } };
+
+    /** A press on a tag becomes a drag only past this many pixels; less is a click, which types. */
+    constexpr int SEUIL_CLIC = 3;
 }
 
 //==============================================================================
@@ -56,10 +65,25 @@ OrvanelEditor::Carte::Geometrie OrvanelEditor::Carte::geometrie() const noexcept
 //==============================================================================
 OrvanelEditor::Carte::Carte (OrvanelProcessor& p)
     : processeur (p),
-      attaches { attacher (p, *this, 0), attacher (p, *this, 1), attacher (p, *this, 2) }
+      attaches { attacher (p, *this, 0), attacher (p, *this, 1), attacher (p, *this, 2) },
+      molette ([this] { attaches[(size_t) parametreMolette].beginGesture(); },
+               [this] { attaches[(size_t) parametreMolette].endGesture(); parametreMolette = -1; })
 {
     for (auto& a : attaches)
         a.sendInitialUpdate();
+
+    addChildComponent (champ);
+    montrerMenu = [this] (juce::PopupMenu menu) { orvanel::montrerMenu (std::move (menu), *this); };
+    image = apercu();
+}
+
+OrvanelEditor::Carte::~Carte()
+{
+    // A burst still open ends its gesture before the attachments go.
+    molette.terminer();
+
+    if (parametreSaisi >= 0 && dragRelatif)
+        attaches[(size_t) parametreSaisi].endGesture();
 }
 
 std::array<float, 3> OrvanelEditor::Carte::limitesAffichees() const noexcept
@@ -98,6 +122,34 @@ int OrvanelEditor::Carte::sous (juce::Point<int> p) const
     return meilleur;
 }
 
+int OrvanelEditor::Carte::parametreDe (int i) const noexcept
+{
+    // Sorted as the engine sorts them; equal values keep the parameters' order.
+    std::array<int, 3> ordre { 0, 1, 2 };
+    std::stable_sort (ordre.begin(), ordre.end(), [this] (int a, int b) { return limites[a] < limites[b]; });
+    return ordre[(size_t) juce::jlimit (0, 2, i)];
+}
+
+std::pair<float, float> OrvanelEditor::Carte::bornes (int k) const noexcept
+{
+    const auto plage = processeur.parametres.getParameterRange (orvanel::parametres::idCoupe (k));
+    float bas = plage.start, haut = plage.end;
+
+    // The neighbours are the other two parameters where the engine's order
+    // puts them around this one: never a shown limit, which may be this
+    // parameter itself or one moved aside to keep the spacing.
+    int place = 0;
+    while (parametreDe (place) != k)
+        ++place;
+
+    if (place > 0)
+        bas = juce::jmax (bas, 1.5f * limites[parametreDe (place - 1)]);
+    if (place < 2)
+        haut = juce::jmin (haut, limites[parametreDe (place + 1)] / 1.5f);
+
+    return { bas, juce::jmax (haut, bas) };
+}
+
 juce::String OrvanelEditor::Carte::texteEtat (float f)
 {
     if (f <= 0.005f)
@@ -113,6 +165,50 @@ juce::String OrvanelEditor::Carte::texteEtat (float f)
 }
 
 //==============================================================================
+void OrvanelEditor::Carte::actualiser()
+{
+    if (auto* editeur = findParentComponentOfClass<OrvanelEditor>())
+        editeur->rafraichir();
+    else
+        suivre();
+}
+
+void OrvanelEditor::Carte::poserValeur (int k, float hz, bool enGeste)
+{
+    const auto [bas, haut] = bornes (k);
+    const float f = hz < bas ? bas : juce::jmin (hz, haut);   // NaN-proof: a NaN lands on the floor
+
+    if (enGeste)
+        attaches[(size_t) k].setValueAsPartOfGesture (f);
+    else
+        attaches[(size_t) k].setValueAsCompleteGesture (f);
+
+    actualiser();
+}
+
+void OrvanelEditor::Carte::remettre (int k)
+{
+    // The parameter goes back to its own default, whatever place it holds
+    // now: three double-clicks always give 120, 800, 5000 Hz.
+    attaches[(size_t) k].setValueAsCompleteGesture (orvanel::autostereo::COUPES[k]);
+    actualiser();
+}
+
+void OrvanelEditor::Carte::saisir (int i)
+{
+    const int k = parametreDe (i);
+    const auto cadre = cadresEtiquettes (limitesAffichees())[(size_t) i];
+    const int largeur = juce::jmax (86, juce::roundToInt (cadre.getWidth()) + 16);
+    auto zone = juce::Rectangle<int> (largeur, 20).withCentre (cadre.getCentre().roundToInt());
+    zone = zone.constrainedWithin (getLocalBounds().reduced (2));
+
+    champ.ouvrir (zone, OrvanelProcessor::texteHz (limites[k]),
+                  [] (const juce::String& t) { return orvanel::saisie::frequence (t); },
+                  [this, k] (float hz) { poserValeur (k, hz, false); },
+                  juce::String::fromUTF8 ("pas une fréquence"));
+}
+
+//==============================================================================
 void OrvanelEditor::Carte::mouseMove (const juce::MouseEvent& e)
 {
     const int i = sous (e.getPosition());
@@ -121,7 +217,7 @@ void OrvanelEditor::Carte::mouseMove (const juce::MouseEvent& e)
     if (i != survol)
     {
         survol = i;
-        repaint();
+        actualiser();
     }
 }
 
@@ -130,67 +226,139 @@ void OrvanelEditor::Carte::mouseExit (const juce::MouseEvent&)
     if (survol != -1)
     {
         survol = -1;
-        repaint();
+        actualiser();
+    }
+}
+
+namespace
+{
+    /** The tag under `p`, or -1. */
+    int etiquetteSous (const std::array<juce::Rectangle<float>, 3>& cadres, juce::Point<int> p)
+    {
+        for (int i = 3; i-- > 0;)
+            if (cadres[(size_t) i].contains (p.toFloat()))
+                return i;
+
+        return -1;
     }
 }
 
 void OrvanelEditor::Carte::mouseDown (const juce::MouseEvent& e)
 {
-    saisie = orvanel::boutonGauche (e) ? sous (e.getPosition()) : -1;
-    parametreSaisi = saisie >= 0 ? parametreDe (saisie) : -1;
+    champ.fermer();
+    molette.terminer();
+    parametreSaisi = -1;
+    dragRelatif = false;
 
-    if (parametreSaisi >= 0)
-        attaches[(size_t) parametreSaisi].beginGesture();
+    const int etiquette = etiquetteSous (cadresEtiquettes (limitesAffichees()), e.getPosition());
+    const int i = etiquette >= 0 ? etiquette : sous (e.getPosition());
+
+    if (i < 0)
+        return;
+
+    if (e.mods.isPopupMenu())
+    {
+        const int k = parametreDe (i);
+        montrerMenu (orvanel::menuValeur ([this, k] { remettre (k); }, [this, i] { saisir (i); }));
+        return;
+    }
+
+    if (! orvanel::boutonGauche (e))
+        return;
+
+    if (e.mods.isAltDown())
+    {
+        remettre (parametreDe (i));
+        return;
+    }
+
+    // The gesture opens at the first move: a click that moves nothing tells
+    // the host nothing (and a click on a tag types instead).
+    parametreSaisi = parametreDe (i);
+    dragFin = orvanel::reglageFin (e.mods);
+    xAncre = e.x;
+    frequenceAncre = limites[parametreSaisi];
+    surEtiquette = etiquette;
+    actualiser();
 }
 
 void OrvanelEditor::Carte::mouseDrag (const juce::MouseEvent& e)
 {
-    if (saisie < 0)
+    if (parametreSaisi < 0)
         return;
 
-    const auto l = limitesAffichees();
-    const auto plage = processeur.parametres.getParameterRange (orvanel::parametres::idCoupe (parametreSaisi));
-    float bas = plage.start, haut = plage.end;
+    if (! enGeste)
+    {
+        if (surEtiquette >= 0 && std::abs (e.x - xAncre) <= SEUIL_CLIC)
+            return;
 
-    // Never past a neighbour: 1.5 apart, within the parameter's own range.
-    if (saisie > 0)
-        bas = juce::jmax (bas, 1.5f * l[(size_t) saisie - 1]);
-    if (saisie < 2)
-        haut = juce::jmin (haut, l[(size_t) saisie + 1] / 1.5f);
-    haut = juce::jmax (haut, bas);
+        enGeste = true;
+        dragRelatif = dragFin;
+        attaches[(size_t) parametreSaisi].beginGesture();
+    }
 
-    const float f = geometrie().frequence (e.getPosition().x);
-    attaches[(size_t) parametreSaisi].setValueAsPartOfGesture (f < bas ? bas : juce::jmin (f, haut));
+    // Shift or Ctrl pressed or released mid-drag: from here the limit
+    // follows the mouse's moves, at the new speed, from where it stands.
+    if (const bool fin = orvanel::reglageFin (e.mods); fin != dragFin)
+    {
+        dragFin = fin;
+        dragRelatif = true;
+        xAncre = e.x;
+        frequenceAncre = limites[parametreSaisi];
+    }
+
+    const auto geo = geometrie();
+    const float f = dragRelatif ? frequenceAncre * std::pow (1000.0f, (float) (e.x - xAncre) / juce::jmax (geo.wp, 1.0f) * (dragFin ? (float) FIN : 1.0f))
+                                : geo.frequence (e.x);
+    poserValeur (parametreSaisi, f, true);
 }
 
-void OrvanelEditor::Carte::mouseUp (const juce::MouseEvent&)
+void OrvanelEditor::Carte::mouseUp (const juce::MouseEvent& e)
 {
-    if (parametreSaisi >= 0)
-        attaches[(size_t) parametreSaisi].endGesture();
+    const int k = parametreSaisi, etiquette = surEtiquette;
+    const bool clic = ! enGeste;
 
-    saisie = parametreSaisi = -1;
-    repaint();
+    if (enGeste)
+        attaches[(size_t) k].endGesture();
+
+    parametreSaisi = surEtiquette = -1;
+    enGeste = false;
+    actualiser();
+
+    if (clic && etiquette >= 0 && k >= 0 && orvanel::boutonGauche (e))
+        saisir (etiquette);
 }
 
 void OrvanelEditor::Carte::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    const int i = orvanel::boutonGauche (e) ? sous (e.getPosition()) : -1;
+    const int i = orvanel::boutonGauche (e) && ! champ.ouvert() ? sous (e.getPosition()) : -1;
 
-    // The parameter under the handle goes back to its own default, whatever
-    // place it holds now: three double-clicks always give 120, 800, 5000 Hz.
     if (i >= 0)
-    {
-        const int k = parametreDe (i);
-        attaches[(size_t) k].setValueAsCompleteGesture (orvanel::autostereo::COUPES[k]);
-    }
+        remettre (parametreDe (i));
 }
 
-int OrvanelEditor::Carte::parametreDe (int i) const noexcept
+void OrvanelEditor::Carte::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& roue)
 {
-    // Sorted as the engine sorts them; equal values keep the parameters' order.
-    std::array<int, 3> ordre { 0, 1, 2 };
-    std::stable_sort (ordre.begin(), ordre.end(), [this] (int a, int b) { return limites[a] < limites[b]; });
-    return ordre[(size_t) juce::jlimit (0, 2, i)];
+    // A burst keeps the limit it began on, though the limit moves away from
+    // under the mouse.
+    const int i = molette.enCours() ? -1 : sous (e.getPosition());
+
+    if (parametreSaisi >= 0 || (! molette.enCours() && i < 0))
+    {
+        juce::Component::mouseWheelMove (e, roue);
+        return;
+    }
+
+    if (! molette.enCours())
+    {
+        parametreMolette = parametreDe (i);
+        debutMolette = limites[parametreMolette];
+        cransMolette = 0.0;
+    }
+
+    molette.cran();
+    cransMolette += orvanel::crans (roue) * (orvanel::reglageFin (e.mods) ? FIN : 1.0);
+    poserValeur (parametreMolette, debutMolette * (float) std::exp2 (cransMolette / CRANS_PAR_OCTAVE), true);
 }
 
 //==============================================================================
@@ -205,8 +373,12 @@ OrvanelEditor::Carte::Apercu OrvanelEditor::Carte::apercu() const noexcept
     const auto reglages = processeur.lireReglages();
     Apercu a;
     a.limites = limitesAffichees();
-    a.saisie = saisie;
     a.survol = survol;
+
+    // The highlight follows the dragged parameter to wherever it now shows.
+    for (int i = 0; i < 3 && parametreSaisi >= 0; ++i)
+        if (parametreDe (i) == parametreSaisi)
+            a.saisie = i;
 
     for (size_t k = 0; k < 4; ++k)
     {
@@ -223,32 +395,156 @@ OrvanelEditor::Carte::Apercu OrvanelEditor::Carte::apercu() const noexcept
     return a;
 }
 
+void OrvanelEditor::Carte::resized()
+{
+    // A new size repaints everything: the picture is taken again for it.
+    image = apercu();
+    champ.fermer();
+}
+
 void OrvanelEditor::Carte::suivre()
 {
-    const auto a = apercu();
+    auto a = apercu();
 
-    if (a == affiche)
+    if (a == image)
         return;
 
-    // What moves by itself (the incoming-stereo marks, with the music) gets
-    // a few rows; a change of setting or of a limit (a gesture) the whole map.
-    if (a.limites != affiche.limites || a.facteurs != affiche.facteurs || a.saisie != affiche.saisie || a.survol != affiche.survol)
+    const auto avant = std::exchange (image, std::move (a));
+    const auto& apres = image;
+    const auto geo = geometrie();
+
+    // What a limit, a band setting or a highlight touches: the bands on
+    // either side of a moved limit, the limit's column and its tag, old and
+    // new. The rest of the map keeps its pixels.
+    const auto bande = [&] (const Apercu& x, size_t k)
     {
-        repaint();
-    }
-    else
+        const float g = k == 0 ? 10.0f : geo.x (x.limites[k - 1]);
+        const float d = k == 3 ? 10.0f + geo.wp : geo.x (x.limites[k]);
+        const float c = (g + d) / 2.0f;
+        return std::pair { juce::jmin (g, c - 11.0f), juce::jmax (d, c + 11.0f) };
+    };
+
+    const auto cadresAvant = cadresEtiquettes (avant.limites), cadresApres = cadresEtiquettes (apres.limites);
+    std::vector<std::pair<float, float>> colonnes;
+
+    for (size_t k = 0; k < 4; ++k)
     {
-        for (size_t k = 0; k < 4; ++k)
+        if (bande (avant, k) != bande (apres, k) || avant.facteurs[k] != apres.facteurs[k])
         {
-            if (a.marques[k] != affiche.marques[k])
-            {
-                repeindreMarques (affiche.marques[k]);
-                repeindreMarques (a.marques[k]);
-            }
+            colonnes.push_back (bande (avant, k));
+            colonnes.push_back (bande (apres, k));
         }
     }
 
-    affiche = a;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const bool vive = (int) i == avant.saisie || (int) i == avant.survol;
+        const bool viveApres = (int) i == apres.saisie || (int) i == apres.survol;
+
+        if (avant.limites[i] != apres.limites[i] || vive != viveApres || cadresAvant[i] != cadresApres[i])
+        {
+            for (const auto* x : { &avant, &apres })
+            {
+                const float xl = geo.x (x->limites[i]);
+                colonnes.push_back ({ xl - 5.0f, xl + 5.0f });
+            }
+
+            colonnes.push_back ({ cadresAvant[i].getX(), cadresAvant[i].getRight() });
+            colonnes.push_back ({ cadresApres[i].getX(), cadresApres[i].getRight() });
+        }
+    }
+
+    if (! colonnes.empty())
+    {
+        // A text cut by the side of a strip comes out a shade different from
+        // a whole one (its glyphs sit between pixels): each strip widens to
+        // take in every text it would cut, in the old picture and the new.
+        auto textes = etenduesDesTextes (avant);
+        const auto autres = etenduesDesTextes (apres);
+        textes.insert (textes.end(), autres.begin(), autres.end());
+
+        for (auto [g, d] : colonnes)
+        {
+            for (bool elargie = true; elargie;)
+            {
+                elargie = false;
+
+                for (const auto& [debut, fin] : textes)
+                {
+                    if (debut < g && g < fin + 1.0f) { g = debut; elargie = true; }
+                    if (debut - 1.0f < d && d < fin) { d = fin; elargie = true; }
+                }
+            }
+
+            repeindreColonnes (g, d);
+        }
+    }
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        if (avant.marques[k] != apres.marques[k])
+        {
+            repeindreMarques (avant.marques[k]);
+            repeindreMarques (apres.marques[k]);
+        }
+    }
+}
+
+std::vector<std::pair<float, float>> OrvanelEditor::Carte::etenduesDesTextes (const Apercu& a) const
+{
+    const auto geo = geometrie();
+    const auto grille = chasse (9.5f, false);
+    std::vector<std::pair<float, float>> etendues;
+
+    for (const auto& [f, texte] : GRILLE)
+    {
+        const float x = geo.x (f) + 3.0f;
+        etendues.push_back ({ x, x + juce::jmin (40.0f, grille.getStringWidthFloat (texte)) });
+    }
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        const float xG = k == 0 ? 10.0f : geo.x (a.limites[k - 1]);
+        const float xD = k == 3 ? 10.0f + geo.wp : geo.x (a.limites[k]);
+
+        // The band's name and state, centred, at most as wide as their room.
+        if (const float place = xD - xG - 12.0f; place > 44.0f)
+        {
+            const float f = a.facteurs[k];
+            const bool touchee = std::abs (f - 1.0f) > 0.005f;
+            const float largeur = juce::jmin (place, juce::jmax (police (11.5f, true).getStringWidthFloat (juce::String::fromUTF8 (orvanel::NOMS_BANDES[k])),
+                                                                 police (11.0f, touchee).getStringWidthFloat (texteEtat (f))));
+            const float centre = (xG + xD) / 2.0f;
+            etendues.push_back ({ centre - largeur / 2.0f - 2.0f, centre + largeur / 2.0f + 2.0f });
+        }
+    }
+
+    for (const auto& cadre : cadresEtiquettes (a.limites))
+        etendues.push_back ({ cadre.getX(), cadre.getRight() });
+
+    return etendues;
+}
+
+void OrvanelEditor::Carte::repeindreColonnes (float gauche, float droite)
+{
+    // Whole columns, in blocks of four aligned pixels, for the reason given
+    // in repeindreMarques.
+    constexpr int bloc = 4;
+    const int g = juce::jmax (0, ((int) std::floor (gauche) - 2) / bloc * bloc);
+    const int d = juce::jmin (getWidth(), ((int) std::ceil (droite) + 2 + bloc - 1) / bloc * bloc);
+
+    if (d > g)
+    {
+        repaint (g, 0, d - g, getHeight());
+
+        // The renderer builds a shape's coverage over the bounds of the whole
+        // area being painted, and a shape cut by those bounds comes out a
+        // shade different at the cut (the last column inside gets 255/256):
+        // the area always spans the map's whole width, through a sliver at
+        // each side that costs nothing.
+        repaint (0, 0, 1, getHeight());
+        repaint (getWidth() - 1, 0, 1, getHeight());
+    }
 }
 
 void OrvanelEditor::Carte::repeindreMarques (const std::array<int, 2>& lignes)
@@ -270,10 +566,9 @@ void OrvanelEditor::Carte::repeindreMarques (const std::array<int, 2>& lignes)
     }
 }
 
-std::array<juce::Rectangle<float>, 3> OrvanelEditor::Carte::cadresEtiquettes() const
+std::array<juce::Rectangle<float>, 3> OrvanelEditor::Carte::cadresEtiquettes (const std::array<float, 3>& l) const
 {
     const auto geo = geometrie();
-    const auto l = limitesAffichees();
     const auto etiquette = chasse (10.5f, true);
     const float gauche = 10.0f, droite = 10.0f + geo.wp, ecart = 2.0f;
     std::array<juce::Rectangle<float>, 3> cadres;
@@ -299,10 +594,13 @@ std::array<juce::Rectangle<float>, 3> OrvanelEditor::Carte::cadresEtiquettes() c
 //==============================================================================
 void OrvanelEditor::Carte::paint (juce::Graphics& g)
 {
+    // Each part is drawn only where the area being painted meets it: a
+    // partial repaint (the marks, one band, one limit) costs what it shows.
     const auto& p = *paletteActuelle;
     const auto geo = geometrie();
     const float w = (float) getWidth(), h = (float) getHeight();
     const float wp = geo.wp, hp = geo.hp, yMilieu = geo.yMilieu, u = geo.unite;
+    const auto touche = [&g] (float x0, float x1) { return g.clipRegionIntersects (juce::Rectangle<float> (x0, 0.0f, x1 - x0, 1.0e6f).getSmallestIntegerContainer()); };
 
     // Card.
     const juce::Rectangle<float> carte (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f));
@@ -311,13 +609,15 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
     g.setColour (p.trait);
     g.drawRoundedRectangle (carte, 10.0f, 1.0f);
 
-    // Grid at 100 Hz, 1 kHz and 10 kHz.
-    const std::pair<float, const char*> grille[] { { 100.0f, "100" }, { 1000.0f, "1 k" }, { 10000.0f, "10 k" } };
+    // Grid.
     g.setFont (chasse (9.5f, false));
 
-    for (const auto& [f, texte] : grille)
+    for (const auto& [f, texte] : GRILLE)
     {
         const float x = geo.x (f);
+
+        if (! touche (x - 1.0f, x + 44.0f))
+            continue;
 
         if (hp > 0.0f)
         {
@@ -339,10 +639,11 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
     const float tirets[] { 4.0f, 4.0f };
     g.setColour (alpha (p.texte, 0x24));
     for (const float y : { yMilieu - u, yMilieu + u })
-        g.drawDashedLine ({ 10.0f, y, 10.0f + wp, y }, tirets, 2, 1.0f);
+        if (g.clipRegionIntersects ({ 0, (int) std::floor (y) - 1, getWidth(), 3 }))
+            g.drawDashedLine ({ 10.0f, y, 10.0f + wp, y }, tirets, 2, 1.0f);
 
-    // Bands.
-    const auto a = apercu();
+    // Bands, from the picture the last tick took.
+    const auto& a = image;
     const auto& l = a.limites;
     const std::array<float, 3> xLimites { geo.x (l[0]), geo.x (l[1]), geo.x (l[2]) };
 
@@ -350,6 +651,11 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
     {
         const float xG = k == 0 ? 10.0f : xLimites[(size_t) k - 1];
         const float xD = k == 3 ? 10.0f + wp : xLimites[(size_t) k];
+        const float xc = (xG + xD) / 2.0f;
+
+        if (! touche (juce::jmin (xG, xc - 11.0f), juce::jmax (xD, xc + 11.0f)))
+            continue;
+
         const float f = a.facteurs[(size_t) k];
         const float demi = juce::jmax (1.5f, f * u);
         const bool touchee = std::abs (f - 1.0f) > 0.005f;
@@ -375,7 +681,6 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
         }
 
         // A radial glow from the ribbon's own middle.
-        const float xc = (xG + xD) / 2.0f;
         g.setGradientFill (juce::ColourGradient (c1, xc, yMilieu, c2, xc + rayon, yMilieu, true));
         g.fillRoundedRectangle ({ xG + 3.0f, yMilieu - demi, xD - xG - 6.0f, 2.0f * demi }, juce::jmin (demi, 6.0f));
 
@@ -391,36 +696,47 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
         {
             const juce::Rectangle<int> zone (juce::roundToInt (xG + 6.0f), 14,
                                              juce::roundToInt (xD - xG - 12.0f), juce::roundToInt (hp - 8.0f));
-            g.setColour (p.texteDoux);
-            g.setFont (police (11.5f, true));
-            g.drawFittedText (juce::String::fromUTF8 (orvanel::NOMS_BANDES[k]), zone, juce::Justification::centredTop, 1, 0.7f);
 
-            g.setColour (touchee ? p.texte : p.texteDiscret);
-            g.setFont (police (11.0f, touchee));
-            g.drawFittedText (texteEtat (f), zone, juce::Justification::centredBottom, 1, 0.7f);
+            if (g.clipRegionIntersects (zone.withHeight (16)))
+            {
+                g.setColour (p.texteDoux);
+                g.setFont (police (11.5f, true));
+                g.drawFittedText (juce::String::fromUTF8 (orvanel::NOMS_BANDES[k]), zone, juce::Justification::centredTop, 1, 0.7f);
+            }
+
+            if (g.clipRegionIntersects (zone.withTrimmedTop (juce::jmax (zone.getHeight() - 16, 0))))
+            {
+                g.setColour (touchee ? p.texte : p.texteDiscret);
+                g.setFont (police (11.0f, touchee));
+                g.drawFittedText (texteEtat (f), zone, juce::Justification::centredBottom, 1, 0.7f);
+            }
         }
     }
 
     // Limits, over the bands.
     const auto etiquette = chasse (10.5f, true);
-    const auto cadres = cadresEtiquettes();
+    const auto cadres = cadresEtiquettes (l);
 
     for (int i = 0; i < 3; ++i)
     {
         const float x = xLimites[(size_t) i];
+        const auto& cadre = cadres[(size_t) i];
         const bool vive = i == a.saisie || i == a.survol;
 
-        g.setColour (vive ? p.accentCitron : alpha (p.texte, 0xd9));
-        g.fillRect (juce::Rectangle<float> (x - 1.0f, 10.0f, 2.0f, hp));
-        g.fillRoundedRectangle ({ x - 4.0f, yMilieu - 10.0f, 8.0f, 20.0f }, 3.0f);
+        if (touche (x - 5.0f, x + 5.0f))
+        {
+            g.setColour (vive ? p.accentCitron : alpha (p.texte, 0xd9));
+            g.fillRect (juce::Rectangle<float> (x - 1.0f, 10.0f, 2.0f, hp));
+            g.fillRoundedRectangle ({ x - 4.0f, yMilieu - 10.0f, 8.0f, 20.0f }, 3.0f);
+        }
 
-        const auto texte = OrvanelProcessor::texteHz (l[(size_t) i]);
-        const auto& cadre = cadres[(size_t) i];
-
-        g.setColour (alpha (p.fond, 0xd9));
-        g.fillRoundedRectangle (cadre, 4.0f);
-        g.setColour (vive ? p.accentCitron : p.texte);
-        g.setFont (etiquette);
-        g.drawText (texte, cadre, juce::Justification::centred, false);
+        if (g.clipRegionIntersects (cadre.getSmallestIntegerContainer()))
+        {
+            g.setColour (alpha (p.fond, 0xd9));
+            g.fillRoundedRectangle (cadre, 4.0f);
+            g.setColour (vive ? p.accentCitron : p.texte);
+            g.setFont (etiquette);
+            g.drawText (OrvanelProcessor::texteHz (l[(size_t) i]), cadre, juce::Justification::centred, false);
+        }
     }
 }

@@ -1,17 +1,27 @@
 #pragma once
 
+#include "ChampValeur.h"
+#include "Molette.h"
 #include "OrvanelEditor.h"
 
 #include <array>
+#include <functional>
+#include <utility>
+#include <vector>
 
 /** The band map: the audible range on a log axis, the three crossover limits
-    (dragged sideways, reset by double-click), a ribbon per band whose
-    thickness shows its width setting, and marks for the incoming stereo. */
+    (dragged sideways, wheeled, typed, reset by double-click), a ribbon per
+    band whose thickness shows its width setting, and marks for the incoming
+    stereo.
+
+    It paints the picture taken at the window's last tick (`suivre`), never
+    the live state, so that what a tick compared is what the paint draws. */
 class OrvanelEditor::Carte final : public juce::Component,
                                    public juce::SettableTooltipClient
 {
 public:
     explicit Carte (OrvanelProcessor&);
+    ~Carte() override;
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -19,12 +29,14 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
+    void resized() override;
 
     /** Index of the limit within 9 px of `p` (the higher one on a tie), or -1. */
     int sous (juce::Point<int> p) const;
 
-    /** The limits as drawn and dragged: sorted and kept 1.5 apart. */
+    /** The limits as the parameters hold them now, sorted and kept 1.5 apart. */
     std::array<float, 3> limitesAffichees() const noexcept;
 
     /** The x of a frequency on the log axis, at the present size. */
@@ -33,14 +45,23 @@ public:
     /** Text of a band's width factor: "intacte", "mono pur", "plus large ×1,5"... */
     static juce::String texteEtat (float facteur);
 
-    /** The frames of the three frequency tags, at the bottom of the plot: each
-        centred on its limit, pushed apart where they would touch, and kept
-        inside the card. */
-    std::array<juce::Rectangle<float>, 3> cadresEtiquettes() const;
+    /** The frames of the three frequency tags for `limites` (sorted), at the
+        bottom of the plot: each centred on its limit, pushed apart where they
+        would touch, and kept inside the card. */
+    std::array<juce::Rectangle<float>, 3> cadresEtiquettes (const std::array<float, 3>& limites) const;
+    std::array<juce::Rectangle<float>, 3> cadresEtiquettes() const { return cadresEtiquettes (limitesAffichees()); }
 
     /** The parameter (0 to 2) that gives the shown limit `i`: the limits are
         shown sorted, whatever order the parameters hold. */
     int parametreDe (int i) const noexcept;
+
+    /** The range parameter `k` may take without passing its neighbours: the
+        other two parameters as the engine orders them around its value, 1.5
+        apart, within its own range. */
+    std::pair<float, float> bornes (int k) const noexcept;
+
+    /** Opens the field for typing the limit shown at `i`. */
+    void saisir (int i);
 
     /** Everything the map draws that can change while the window is open,
         as paint uses it (positions of the marks already rounded to pixels). */
@@ -49,28 +70,59 @@ public:
         std::array<float, 3> limites {};
         std::array<float, 4> facteurs {};
         std::array<std::array<int, 2>, 4> marques {}; // rows of the incoming-stereo marks; both 0 when hidden
-        int saisie = -1, survol = -1;
+        int saisie = -1, survol = -1;                 // shown limits lit by a drag and by the mouse
 
         bool operator== (const Apercu&) const noexcept;
         bool operator!= (const Apercu& autre) const noexcept { return ! (*this == autre); }
     };
 
+    /** The picture of the state now. */
     Apercu apercu() const noexcept;
 
-    /** At each tick of the window: repaints the parts whose picture changed since the last call. */
+    /** The picture the next paint draws. */
+    const Apercu& affiche() const noexcept { return image; }
+
+    /** At each tick of the window: takes the picture of the state now and
+        repaints the parts in which it differs from the last one. */
     void suivre();
 
     OrvanelProcessor& processeur;
     std::array<juce::ParameterAttachment, 3> attaches;
     float limites[3] { 120.0f, 800.0f, 5000.0f };
-    int saisie = -1;
+    int parametreSaisi = -1;   // the parameter being dragged, from mouse-down to mouse-up
     int survol = -1;
+    orvanel::ChampValeur champ;
+
+    /** Shows the right button's menu (under the mouse; a test looks at it instead). */
+    std::function<void (juce::PopupMenu)> montrerMenu;
 
 private:
-    void repeindreMarques (const std::array<int, 2>& lignes);
+    /** After an edit by the mouse: the whole window takes its picture at
+        once, so the titles and the map never disagree. */
+    void actualiser();
 
-    Apercu affiche;
-    int parametreSaisi = -1;
+    void poserValeur (int k, float hz, bool enGeste);
+    void remettre (int k);
+    void repeindreMarques (const std::array<int, 2>& lignes);
+    void repeindreColonnes (float gauche, float droite);
+
+    /** The x spans of the texts `a` draws: grid labels, band texts and tags. */
+    std::vector<std::pair<float, float>> etenduesDesTextes (const Apercu& a) const;
+
+    Apercu image;
+
+    // A drag with Shift or Ctrl moves ten times finer, from where it stood
+    // when the key changed: from then on the drag follows the mouse's moves,
+    // not its place.
+    bool dragFin = false, dragRelatif = false, enGeste = false;
+    int surEtiquette = -1;   // the tag pressed, which a click without a move opens for typing
+    int xAncre = 0;
+    float frequenceAncre = 0.0f;
+
+    int parametreMolette = -1;
+    float debutMolette = 0.0f;
+    double cransMolette = 0.0;
+    orvanel::RafaleMolette molette;
 
     struct Geometrie;
     Geometrie geometrie() const noexcept;

@@ -1,4 +1,6 @@
 #include "Curseur.h"
+#include "Souris.h"
+#include "processor/Saisie.h"
 
 #include <cmath>
 
@@ -11,16 +13,15 @@ SansDessin& sansDessin()
 OrvanelEditor::Curseur::Curseur (juce::AudioProcessorValueTreeState& arbre, const juce::String& id, juce::String texte,
                                  juce::Colour Palette::* base, juce::Colour Palette::* vive,
                                  std::function<juce::String (double)> versTexte)
-    : libelle (std::move (texte)), couleurBase (base), couleurVive (vive), enTexte (std::move (versTexte))
+    : glissiere (*arbre.getParameter (id)),
+      libelle (std::move (texte)), couleurBase (base), couleurVive (vive), enTexte (std::move (versTexte))
 {
-    auto& parametre = *arbre.getParameter (id);
-
-    glissiere.setSliderStyle (juce::Slider::LinearHorizontal);
-    glissiere.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    glissiere.setDoubleClickReturnValue (true, parametre.convertFrom0to1 (parametre.getDefaultValue()));
     glissiere.setLookAndFeel (&sansDessin());
     glissiere.onValueChange = [this] { repaint(); };
+    glissiere.saisir = [this] { saisir(); };
+    glissiere.onPresse = [this] { champ.fermer(); };
     addAndMakeVisible (glissiere);
+    addChildComponent (champ);
 
     attache = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (arbre, id, glissiere);
 }
@@ -38,6 +39,27 @@ void OrvanelEditor::Curseur::setTooltip (const juce::String& texte)
 void OrvanelEditor::Curseur::resized()
 {
     glissiere.setBounds (0, 17, getWidth(), juce::jmax (getHeight() - 17, 0));
+    champ.fermer();
+}
+
+juce::Rectangle<int> OrvanelEditor::Curseur::zoneValeur() const
+{
+    const int largeur = juce::jmin (getWidth(), 72);
+    return { getWidth() - largeur, 0, largeur, juce::jmin (getHeight(), 17) };
+}
+
+void OrvanelEditor::Curseur::mouseUp (const juce::MouseEvent& e)
+{
+    if (orvanel::boutonGauche (e) && zoneValeur().contains (e.getPosition()) && ! e.mouseWasDraggedSinceMouseDown())
+        saisir();
+}
+
+void OrvanelEditor::Curseur::saisir()
+{
+    champ.ouvrir (zoneValeur(), juce::String (std::lround (glissiere.getValue())),
+                  [] (const juce::String& t) { return orvanel::saisie::pourcentage (t); },
+                  [this] (float v) { glissiere.poser (v); },
+                  "pas un nombre");
 }
 
 juce::String OrvanelEditor::Curseur::texteElargir (double v)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChampValeur.h"
+#include "Glissiere.h"
 #include "OrvanelEditor.h"
 
 #include <functional>
@@ -19,7 +21,8 @@ public:
 SansDessin& sansDessin();
 
 /** A band slider: a label row (name, value) over a framework slider bound to
-    the parameter, with the track, fill and thumb painted in the decor palette. */
+    the parameter, with the track, fill and thumb painted in the decor palette.
+    A click on the value opens a field to type it. */
 class OrvanelEditor::Curseur final : public juce::Component,
                                      public juce::SettableTooltipClient
 {
@@ -31,6 +34,13 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    /** Opens the field for typing the value, over the value's text. */
+    void saisir();
+
+    /** Where the value's text stands, at the right of the label row. */
+    juce::Rectangle<int> zoneValeur() const;
 
     /** The tip belongs to the slider area, not to the label row. */
     void setTooltip (const juce::String&) override;
@@ -41,8 +51,9 @@ public:
     /** "0 %", "45 %", "mono pur". */
     static juce::String texteMono (double valeur);
 
-    juce::Slider glissiere;
+    orvanel::Glissiere glissiere;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attache;
+    orvanel::ChampValeur champ;
     juce::String libelle;
     juce::Colour Palette::* couleurBase;
     juce::Colour Palette::* couleurVive;

@@ -38,11 +38,6 @@ juce::String OrvanelEditor::Image::texteCorrelation (float c)
 }
 
 //==============================================================================
-namespace
-{
-    constexpr int POINTS_DESSINES = 1024;
-}
-
 float OrvanelEditor::Image::picDuNuage (int dernier) const noexcept
 {
     constexpr int masque = orvanel::Moteur::TAILLE_POINTS - 1;
@@ -59,7 +54,7 @@ float OrvanelEditor::Image::picDuNuage (int dernier) const noexcept
 OrvanelEditor::Image::Mesure OrvanelEditor::Image::mesureActuelle() const
 {
     const float c = processeur.moteur.correlation.load (std::memory_order_relaxed);
-    return { texteCorrelation (c), (1.0f + c) / 2.0f * (float) getWidth(), juger (c).texte };
+    return { c, texteCorrelation (c), (1.0f + c) / 2.0f * (float) getWidth(), juger (c).texte };
 }
 
 void OrvanelEditor::Image::suivre()
@@ -79,6 +74,16 @@ void OrvanelEditor::Image::suivre()
 
     if (change)
     {
+        constexpr int masque = orvanel::Moteur::TAILLE_POINTS - 1;
+        const auto& moteur = processeur.moteur;
+
+        for (int i = 0; i < POINTS_DESSINES; ++i)
+        {
+            gaucheAffiche[(size_t) i] = moteur.pointsGauche[(size_t) ((dernier - i) & masque)].load (std::memory_order_relaxed);
+            droiteAffiche[(size_t) i] = moteur.pointsDroite[(size_t) ((dernier - i) & masque)].load (std::memory_order_relaxed);
+        }
+
+        creteAffichee = crete;
         nuageMuet = muet;
         // The card's rows, across the whole width (see Carte::repeindreMarques).
         const Geometrie geo (getLocalBounds());
@@ -98,6 +103,12 @@ void OrvanelEditor::Image::paint (juce::Graphics& g)
 {
     const Geometrie geo (getLocalBounds());
     const auto& p = *paletteActuelle;
+
+    if (g.clipRegionIntersects ({ 0, getHeight() - geo.hauteurMesure, getWidth(), geo.hauteurMesure }))
+        dessinerMesure (g, paletteDecor(), geo.hauteurMesure);
+
+    if (! g.clipRegionIntersects (juce::Rectangle<float> (geo.x0, geo.y0, geo.cote, geo.cote).getSmallestIntegerContainer()))
+        return;
 
     // Card and guides.
     g.setColour (p.panneau);
@@ -122,30 +133,21 @@ void OrvanelEditor::Image::paint (juce::Graphics& g)
     g.drawText ("MONO", juce::Rectangle<float> (geo.cx - 30.0f, geo.y0 + 13.0f, 60.0f, 12.0f), juce::Justification::centred, true);
 
     dessinerNuage (g, p, geo);
-    dessinerMesure (g, paletteDecor(), geo.hauteurMesure);
 }
 
 void OrvanelEditor::Image::dessinerNuage (juce::Graphics& g, const Palette& p, const Geometrie& geo)
 {
-    constexpr int masque = orvanel::Moteur::TAILLE_POINTS - 1;
-    const auto& moteur = processeur.moteur;
-
-    // Acquire: the pairs up to this index were written before it was published.
-    const int dernier = moteur.dernierPoint.load (std::memory_order_acquire);
-    const auto gauche = [&] (int i) { return moteur.pointsGauche[(size_t) ((dernier - i) & masque)].load (std::memory_order_relaxed); };
-    const auto droite = [&] (int i) { return moteur.pointsDroite[(size_t) ((dernier - i) & masque)].load (std::memory_order_relaxed); };
-
-    // Scaled by the peak follower, which the window's tick moves (`suivre`):
+    // Scaled by the peak follower as it stood when these points were taken:
     // painting changes nothing, so any part may be painted again alone.
-    const float k = 0.92f * geo.demi / (1.4142f * crete);
+    const float k = 0.92f * geo.demi / (1.4142f * creteAffichee);
 
     // One fill per square: the renderer's rectangle path beats building one
     // shape from all of them (see the benchmark).
     g.setColour (p.accentCitron.withAlpha ((juce::uint8) 0x8c));
 
-    for (int i = 0; i < POINTS_DESSINES; ++i)
+    for (size_t i = 0; i < (size_t) POINTS_DESSINES; ++i)
     {
-        const float l = gauche (i), r = droite (i);
+        const float l = gaucheAffiche[i], r = droiteAffiche[i];
         const float px = geo.cx + 0.7071f * k * (r - l);
         const float py = geo.cy - 0.7071f * k * (l + r);
         g.fillRect (juce::Rectangle<float> (px - 0.75f, py - 0.75f, 1.5f, 1.5f));
@@ -155,7 +157,7 @@ void OrvanelEditor::Image::dessinerNuage (juce::Graphics& g, const Palette& p, c
 void OrvanelEditor::Image::dessinerMesure (juce::Graphics& g, const Palette& p, int m)
 {
     const float W = (float) getWidth();
-    const float c = processeur.moteur.correlation.load (std::memory_order_relaxed);
+    const float c = mesureAffichee.correlation;
     const auto verdict = juger (c);
     const auto couleur = p.*verdict.couleur;
 

@@ -2,6 +2,8 @@
 
 #include "OrvanelEditor.h"
 
+#include <array>
+
 /** The stereo image of the output: a point cloud on a square card (vertical =
     mono, horizontal = opposite phase) and below it the mono-compatibility meter. */
 class OrvanelEditor::Image final : public juce::Component,
@@ -35,7 +37,7 @@ public:
 
     /** At each tick of the window: follows the output's peak, and repaints
         the cloud when new points arrived or the follower moved, the meter
-        when its value, bar or verdict changed. */
+        when its value, bar or verdict changed. Paint draws what this took. */
     void suivre();
 
     OrvanelProcessor& processeur;
@@ -44,6 +46,7 @@ public:
 private:
     struct Mesure
     {
+        float correlation = 0.0f;
         juce::String valeur;
         float position = 0.0f;
         const char* verdict = nullptr;
@@ -57,6 +60,12 @@ private:
     int dernierVu = -1;
     bool nuageMuet = false;
     Mesure mesureAffichee;
+
+    // The cloud as the last repaint request saw it: the points and the scale
+    // it drew them at, copied so that a paint never reads newer ones.
+    static constexpr int POINTS_DESSINES = 1024;
+    std::array<float, POINTS_DESSINES> gaucheAffiche {}, droiteAffiche {};
+    float creteAffichee = 0.1f;
 
     void dessinerNuage (juce::Graphics&, const Palette&, const Geometrie&);
     void dessinerMesure (juce::Graphics&, const Palette&, int hauteurMesure);

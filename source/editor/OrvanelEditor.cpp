@@ -12,13 +12,16 @@ namespace
 {
     juce::String texte (const char* utf8) { return juce::String::fromUTF8 (utf8); }
 
-    const char* const INFO_CARTE = "Les 4 bandes, du grave à l'aigu : glisse une limite pour la déplacer (double-clic = sa place de départ). "
+    const char* const INFO_CARTE = "Les 4 bandes, du grave à l'aigu : glisse une limite ou tourne la molette dessus pour la déplacer "
+                                   "(avec Maj ou Ctrl : dix fois plus fin). Clic sur sa fréquence = la taper, double-clic = sa place de départ. "
                                    "Le ruban montre la largeur : fin = mono, épais = large. Les petits traits : la stéréo qui arrive.";
     const char* const INFO_IMAGE = "L'image stéréo qui sort : un trait vertical = du mono, une forme large = beaucoup de stéréo. "
                                    "En dessous : si la corrélation passe sous zéro, des choses s'annulent quand on écoute en mono.";
-    const char* const INFO_ELARGIR = "Élargir la bande : jusqu'à deux fois plus de stéréo (+100 %). Double-clic = 0.";
+    const char* const INFO_ELARGIR = "Élargir la bande : jusqu'à deux fois plus de stéréo (+100 %). "
+                                     "Molette : 1 % par cran ; avec Maj ou Ctrl, dix fois plus fin. Clic sur la valeur = la taper, double-clic = 0.";
     const char* const INFO_MONO = "Resserrer la bande vers le mono : à 100 %, mono pur (le grave en mono : une basse et un kick solides, "
-                                  "sur tous les systèmes). Double-clic = 0.";
+                                  "sur tous les systèmes). Molette : 1 % par cran ; avec Maj ou Ctrl, dix fois plus fin. "
+                                  "Clic sur la valeur = la taper, double-clic = 0.";
     const char* const INFO_AUTO = "Auto : lance la lecture et clique. Il écoute ta piste 6 secondes, puis règle les boutons d'après le son. "
                                   "Clique encore pour revenir aux réglages d'avant.";
 
@@ -147,6 +150,8 @@ void OrvanelEditor::resized()
 //==============================================================================
 void OrvanelEditor::paint (juce::Graphics& g)
 {
+    // What changes is painted from what the last tick took (`rafraichir`),
+    // and each part only where the area being painted meets it.
     const auto& p = paletteDecor();
 
     if (paletteActuelle == &CLAIR)
@@ -154,20 +159,25 @@ void OrvanelEditor::paint (juce::Graphics& g)
     else
         g.fillAll (paletteActuelle->fond);
 
-    orvanel::dessinerLogo (g, { (float) zoneEntete.getX(), (float) (zoneEntete.getY() + zoneEntete.getHeight() / 2) }, 15.0f,
-                           p.logoTexte, p.logoVert, p.logoCitron);
+    if (g.clipRegionIntersects (zoneEntete))
+    {
+        orvanel::dessinerLogo (g, { (float) zoneEntete.getX(), (float) (zoneEntete.getY() + zoneEntete.getHeight() / 2) }, 15.0f,
+                               p.logoTexte, p.logoVert, p.logoCitron);
 
-    g.setColour (p.texteDiscret);
-    g.setFont (police (12.0f, false));
-    g.drawText (texte ("la stéréo réglée bande par bande"),
-                zoneEntete.withTrimmedLeft (juce::jmin (135, zoneEntete.getWidth())),
-                juce::Justification::centredLeft, true);
-
-    const auto plages = textesPlages (carte->limitesAffichees());
+        g.setColour (p.texteDiscret);
+        g.setFont (police (12.0f, false));
+        g.drawText (texte ("la stéréo réglée bande par bande"),
+                    zoneEntete.withTrimmedLeft (juce::jmin (135, zoneEntete.getWidth())),
+                    juce::Justification::centredLeft, true);
+    }
 
     for (size_t n = 0; n < 4; ++n)
     {
         auto titre = zonesTitres[n];
+
+        if (! g.clipRegionIntersects (titre))
+            continue;
+
         const auto nom = titre.removeFromTop (juce::jmin (titre.getHeight(), 17));
 
         g.setColour (p.texte);
@@ -176,10 +186,11 @@ void OrvanelEditor::paint (juce::Graphics& g)
 
         g.setColour (p.texteDiscret);
         g.setFont (chasse (10.5f, false));
-        g.drawText (plages[(int) n], titre, juce::Justification::topLeft, true);
+        g.drawText (plagesAffichees[(int) n], titre, juce::Justification::topLeft, true);
     }
 
-    dessinerAvis (g, p);
+    if (g.clipRegionIntersects (zoneAvis))
+        dessinerAvis (g, p);
 }
 
 juce::StringArray OrvanelEditor::textesPlages (const std::array<float, 3>& l)
@@ -193,7 +204,7 @@ juce::StringArray OrvanelEditor::textesPlages (const std::array<float, 3>& l)
 
 void OrvanelEditor::dessinerAvis (juce::Graphics& g, const Palette& p)
 {
-    const auto message = processeur.reglageAuto.lireMessage();
+    const auto& message = messageAffiche;
     const char* const note = stereo ? (message.isEmpty() ? NOTE_STEREO : NOTE_STEREO_COURTE)
                                     : (message.isEmpty() ? NOTE_MONO : NOTE_MONO_COURTE);
     const auto police11 = police (11.0f, ! stereo);
@@ -205,8 +216,7 @@ void OrvanelEditor::dessinerAvis (juce::Graphics& g, const Palette& p)
         const auto droite = zone.withTrimmedLeft (juce::jmin (l, zone.getWidth()));
         zone = zone.withWidth (l);
 
-        const bool echec = processeur.reglageAuto.etat.load() == quilmet::autoreglage::Auto::echec;
-        g.setColour (echec ? p.erreur : p.accentCitron);
+        g.setColour (echecAffiche ? p.erreur : p.accentCitron);
         g.setFont (police (11.5f, true));
         g.drawFittedText (message, droite, juce::Justification::centredRight, 1, 0.8f);
     }
