@@ -176,6 +176,7 @@ const bool fenetresEnregistrees = []
     struct Variante { const char* nom; int largeur, hauteur; Scene scene; };
 
     for (const auto& v : { Variante { "cadre_vide", 900, 560, Scene::cadreVide },
+                           Variante { "cadre_vide_1400x900", 1400, 900, Scene::cadreVide },
                            Variante { "reference", 900, 560, Scene::repos },
                            Variante { "repos_1400x900", 1400, 900, Scene::repos },
                            Variante { "musique", 900, 560, Scene::musique },

@@ -327,7 +327,10 @@ TEST (Editeur, Captures)
 
         juce::Image image;
         for (int i = 0; i < 3; ++i)
+        {
+            banc.editeur->timerCallback();
             image = essais::rendu (*banc.editeur);
+        }
 
         EXPECT_EQ (image.getWidth(), w);
         essais::enregistrerCapture (image, "editeur-" + juce::String (w) + "x" + juce::String (h));

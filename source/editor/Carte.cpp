@@ -62,6 +62,23 @@ OrvanelEditor::Carte::Geometrie OrvanelEditor::Carte::geometrie() const noexcept
     return Geometrie (getLocalBounds());
 }
 
+OrvanelEditor::Carte::Bande OrvanelEditor::Carte::bande (const std::array<float, 3>& l, size_t k) const noexcept
+{
+    // The middle and the texts' room on a grid of 4 and 8 px: a limit moved
+    // by a pixel or two moves the ribbon's end, not the glow, the marks and
+    // the texts (see suivre).
+    const auto geo = geometrie();
+    Bande b;
+    b.gauche = k == 0 ? 10.0f : geo.x (l[k - 1]);
+    b.droite = k == 3 ? 10.0f + geo.wp : geo.x (l[k]);
+    b.centre = 4.0f * std::round ((b.gauche + b.droite) / 8.0f);
+
+    const int place = (int) std::floor ((b.droite - b.gauche - 12.0f) / 8.0f) * 8;
+    b.textes = place > 44 ? juce::Rectangle<int> ((int) b.centre - place / 2, 14, place, juce::roundToInt (geo.hp - 8.0f))
+                          : juce::Rectangle<int>();
+    return b;
+}
+
 //==============================================================================
 OrvanelEditor::Carte::Carte (OrvanelProcessor& p)
     : processeur (p),
@@ -413,26 +430,27 @@ void OrvanelEditor::Carte::suivre()
     const auto& apres = image;
     const auto geo = geometrie();
 
-    // What a limit, a band setting or a highlight touches: the bands on
-    // either side of a moved limit, the limit's column and its tag, old and
-    // new. The rest of the map keeps its pixels.
-    const auto bande = [&] (const Apercu& x, size_t k)
+    // What a limit, a band setting or a highlight touches: a band whose
+    // glow, marks or texts moved or changed, whole; a moved limit's column
+    // with the ribbons' ends on either side, and its tag, old and new. The
+    // rest of the map keeps its pixels.
+    const auto etendue = [] (const Bande& b)
     {
-        const float g = k == 0 ? 10.0f : geo.x (x.limites[k - 1]);
-        const float d = k == 3 ? 10.0f + geo.wp : geo.x (x.limites[k]);
-        const float c = (g + d) / 2.0f;
-        return std::pair { juce::jmin (g, c - 11.0f), juce::jmax (d, c + 11.0f) };
+        return std::pair { juce::jmin (b.gauche, b.centre - 11.0f), juce::jmax (b.droite, b.centre + 11.0f) };
     };
 
     const auto cadresAvant = cadresEtiquettes (avant.limites), cadresApres = cadresEtiquettes (apres.limites);
-    std::vector<std::pair<float, float>> colonnes;
+    std::vector<Zone> zones;
+    const Lignes toutes { 0, getHeight() };
 
     for (size_t k = 0; k < 4; ++k)
     {
-        if (bande (avant, k) != bande (apres, k) || avant.facteurs[k] != apres.facteurs[k])
+        const auto b0 = bande (avant.limites, k), b1 = bande (apres.limites, k);
+
+        if (b0.centre != b1.centre || b0.textes != b1.textes || avant.facteurs[k] != apres.facteurs[k])
         {
-            colonnes.push_back (bande (avant, k));
-            colonnes.push_back (bande (apres, k));
+            zones.push_back ({ etendue (b0), toutes });
+            zones.push_back ({ etendue (b1), toutes });
         }
     }
 
@@ -446,48 +464,89 @@ void OrvanelEditor::Carte::suivre()
             for (const auto* x : { &avant, &apres })
             {
                 const float xl = geo.x (x->limites[i]);
-                colonnes.push_back ({ xl - 5.0f, xl + 5.0f });
+                zones.push_back ({ { xl - 11.0f, xl + 11.0f }, toutes });
             }
 
-            colonnes.push_back ({ cadresAvant[i].getX(), cadresAvant[i].getRight() });
-            colonnes.push_back ({ cadresApres[i].getX(), cadresApres[i].getRight() });
+            zones.push_back ({ { cadresAvant[i].getX(), cadresAvant[i].getRight() }, toutes });
+            zones.push_back ({ { cadresApres[i].getX(), cadresApres[i].getRight() }, toutes });
         }
     }
 
-    if (! colonnes.empty())
-    {
-        // A text cut by the side of a strip comes out a shade different from
-        // a whole one (its glyphs sit between pixels): each strip widens to
-        // take in every text it would cut, in the old picture and the new.
-        auto textes = etenduesDesTextes (avant);
-        const auto autres = etenduesDesTextes (apres);
-        textes.insert (textes.end(), autres.begin(), autres.end());
-
-        for (auto [g, d] : colonnes)
-        {
-            for (bool elargie = true; elargie;)
-            {
-                elargie = false;
-
-                for (const auto& [debut, fin] : textes)
-                {
-                    if (debut < g && g < fin + 1.0f) { g = debut; elargie = true; }
-                    if (debut - 1.0f < d && d < fin) { d = fin; elargie = true; }
-                }
-            }
-
-            repeindreColonnes (g, d);
-        }
-    }
-
+    // The marks move with the music, at every tick: whole rows across the
+    // map, which cut no text and merge into few rectangles (each path the
+    // renderer fills is cut against every rectangle of the area).
     for (size_t k = 0; k < 4; ++k)
     {
         if (avant.marques[k] != apres.marques[k])
         {
-            repeindreMarques (avant.marques[k]);
-            repeindreMarques (apres.marques[k]);
+            for (const auto* x : { &avant, &apres })
+                if (const auto& lignes = x->marques[k]; lignes[0] != 0 || lignes[1] != 0)
+                    for (const int y : lignes)
+                        repeindreZone ({ 0.0f, (float) getWidth() }, { y - 1, y + 2 });
         }
     }
+
+    if (zones.empty())
+        return;
+
+    // The renderer builds a path's coverage over the bounds of the whole
+    // area being painted, and a path those bounds cut comes out a shade
+    // different at the cut (the last column inside gets 255/256 of it); a
+    // glyph cut by the side of a strip, too (it sits between pixels). So
+    // each strip widens to take in every text it would cut, in the old
+    // picture and the new, the card's corners are cut to their own squares,
+    // and the area spans the map's whole width.
+    auto textes = etenduesDesTextes (avant);
+    const auto autres = etenduesDesTextes (apres);
+    textes.insert (textes.end(), autres.begin(), autres.end());
+
+    for (auto [colonnes, lignes] : zones)
+    {
+        auto& [g, d] = colonnes;
+
+        for (bool elargie = true; elargie;)
+        {
+            elargie = false;
+
+            for (const auto& [debut, fin] : textes)
+            {
+                if (debut < g && g < fin + 1.0f) { g = debut; elargie = true; }
+                if (debut - 1.0f < d && d < fin) { d = fin; elargie = true; }
+            }
+        }
+
+        // Near a side, to the side: the corner squares are cut whole.
+        if (g < 12.0f)
+            g = 0.0f;
+        if (d > (float) getWidth() - 12.0f)
+            d = (float) getWidth();
+
+        repeindreZone (colonnes, lignes);
+    }
+
+    // And the area always spans the map from side to side, through a sliver
+    // at each side between the corners.
+    const int coin = 11;
+    repaint (0, coin, 1, getHeight() - 2 * coin);
+    repaint (getWidth() - 1, coin, 1, getHeight() - 2 * coin);
+}
+
+void OrvanelEditor::Carte::repeindreZone (std::pair<float, float> colonnes, Lignes lignes)
+{
+    // In blocks of four aligned pixels each way: the renderer covers the
+    // antialiased edge of a shape a shade differently when a clip is one
+    // row high than a full paint does.
+    constexpr int bloc = 4;
+    const auto aligner = [] (int debut, int fin, int limite)
+    {
+        return std::pair { juce::jmax (0, debut / bloc * bloc), juce::jmin (limite, (juce::jmax (fin, 0) + bloc - 1) / bloc * bloc) };
+    };
+
+    const auto [g, d] = aligner ((int) std::floor (colonnes.first) - 2, (int) std::ceil (colonnes.second) + 2, getWidth());
+    const auto [h, b] = aligner (lignes.first, lignes.second, getHeight());
+
+    if (d > g && b > h)
+        repaint (g, h, d - g, b - h);
 }
 
 std::vector<std::pair<float, float>> OrvanelEditor::Carte::etenduesDesTextes (const Apercu& a) const
@@ -504,18 +563,15 @@ std::vector<std::pair<float, float>> OrvanelEditor::Carte::etenduesDesTextes (co
 
     for (size_t k = 0; k < 4; ++k)
     {
-        const float xG = k == 0 ? 10.0f : geo.x (a.limites[k - 1]);
-        const float xD = k == 3 ? 10.0f + geo.wp : geo.x (a.limites[k]);
-
         // The band's name and state, centred, at most as wide as their room.
-        if (const float place = xD - xG - 12.0f; place > 44.0f)
+        if (const auto b = bande (a.limites, k); ! b.textes.isEmpty())
         {
             const float f = a.facteurs[k];
             const bool touchee = std::abs (f - 1.0f) > 0.005f;
-            const float largeur = juce::jmin (place, juce::jmax (police (11.5f, true).getStringWidthFloat (juce::String::fromUTF8 (orvanel::NOMS_BANDES[k])),
-                                                                 police (11.0f, touchee).getStringWidthFloat (texteEtat (f))));
-            const float centre = (xG + xD) / 2.0f;
-            etendues.push_back ({ centre - largeur / 2.0f - 2.0f, centre + largeur / 2.0f + 2.0f });
+            const float largeur = juce::jmin ((float) b.textes.getWidth(),
+                                              juce::jmax (police (11.5f, true).getStringWidthFloat (juce::String::fromUTF8 (orvanel::NOMS_BANDES[k])),
+                                                          police (11.0f, touchee).getStringWidthFloat (texteEtat (f))));
+            etendues.push_back ({ b.centre - largeur / 2.0f - 2.0f, b.centre + largeur / 2.0f + 2.0f });
         }
     }
 
@@ -523,47 +579,6 @@ std::vector<std::pair<float, float>> OrvanelEditor::Carte::etenduesDesTextes (co
         etendues.push_back ({ cadre.getX(), cadre.getRight() });
 
     return etendues;
-}
-
-void OrvanelEditor::Carte::repeindreColonnes (float gauche, float droite)
-{
-    // Whole columns, in blocks of four aligned pixels, for the reason given
-    // in repeindreMarques.
-    constexpr int bloc = 4;
-    const int g = juce::jmax (0, ((int) std::floor (gauche) - 2) / bloc * bloc);
-    const int d = juce::jmin (getWidth(), ((int) std::ceil (droite) + 2 + bloc - 1) / bloc * bloc);
-
-    if (d > g)
-    {
-        repaint (g, 0, d - g, getHeight());
-
-        // The renderer builds a shape's coverage over the bounds of the whole
-        // area being painted, and a shape cut by those bounds comes out a
-        // shade different at the cut (the last column inside gets 255/256):
-        // the area always spans the map's whole width, through a sliver at
-        // each side that costs nothing.
-        repaint (0, 0, 1, getHeight());
-        repaint (getWidth() - 1, 0, 1, getHeight());
-    }
-}
-
-void OrvanelEditor::Carte::repeindreMarques (const std::array<int, 2>& lignes)
-{
-    // Whole rows, in blocks of four aligned rows: the renderer covers the
-    // antialiased edge of a rectangle a shade differently when a clip ends
-    // just after it, or is one row high, than a full paint does. Strips that
-    // stop at the map's sides and merge only into multiples of four rows
-    // give it neither case.
-    constexpr int bloc = 4;
-
-    if (lignes[0] != 0 || lignes[1] != 0)
-    {
-        for (const int y : lignes)
-        {
-            const int haut = (y - 1) / bloc * bloc, bas = (y + 2 + bloc - 1) / bloc * bloc;
-            repaint (0, haut, getWidth(), bas - haut);
-        }
-    }
 }
 
 std::array<juce::Rectangle<float>, 3> OrvanelEditor::Carte::cadresEtiquettes (const std::array<float, 3>& l) const
@@ -592,6 +607,42 @@ std::array<juce::Rectangle<float>, 3> OrvanelEditor::Carte::cadresEtiquettes (co
 }
 
 //==============================================================================
+void OrvanelEditor::Carte::dessinerCarte (juce::Graphics& g, const Palette& p, float w, float h)
+{
+    // The card: its four rounded corners as paths, each cut to its own
+    // square (so that a partial paint cuts it where a full one does), and
+    // the rest as plain rectangles. A path is cut against every rectangle
+    // of the area being painted, one by one; a rectangle is simply filled.
+    const juce::Rectangle<float> carte (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f));
+    constexpr float r = 10.0f, coin = r + 1.0f;
+
+    for (const auto& [x, y] : { std::pair { 0.0f, 0.0f }, { w - coin, 0.0f }, { 0.0f, h - coin }, { w - coin, h - coin } })
+    {
+        const auto carre = juce::Rectangle<float> (x, y, coin, coin).getSmallestIntegerContainer();
+
+        if (g.clipRegionIntersects (carre))
+        {
+            juce::Graphics::ScopedSaveState etat (g);
+            g.reduceClipRegion (carre);
+            g.setColour (p.panneau);
+            g.fillRoundedRectangle (carte, r);
+            g.setColour (p.trait);
+            g.drawRoundedRectangle (carte, r, 1.0f);
+        }
+    }
+
+    // Between the corners: the panel and the one-pixel edges.
+    const float large = juce::jmax (w - 2.0f * coin, 0.0f), haut = juce::jmax (h - 2.0f * coin, 0.0f);
+    g.setColour (p.panneau);
+    g.fillRect (juce::Rectangle<float> (coin, 1.0f, large, h - 2.0f));
+    g.fillRect (juce::Rectangle<float> (1.0f, coin, w - 2.0f, haut));
+    g.setColour (p.trait);
+    g.fillRect (juce::Rectangle<float> (coin, 0.0f, large, 1.0f));
+    g.fillRect (juce::Rectangle<float> (coin, h - 1.0f, large, 1.0f));
+    g.fillRect (juce::Rectangle<float> (0.0f, coin, 1.0f, haut));
+    g.fillRect (juce::Rectangle<float> (w - 1.0f, coin, 1.0f, haut));
+}
+
 void OrvanelEditor::Carte::paint (juce::Graphics& g)
 {
     // Each part is drawn only where the area being painted meets it: a
@@ -602,12 +653,7 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
     const float wp = geo.wp, hp = geo.hp, yMilieu = geo.yMilieu, u = geo.unite;
     const auto touche = [&g] (float x0, float x1) { return g.clipRegionIntersects (juce::Rectangle<float> (x0, 0.0f, x1 - x0, 1.0e6f).getSmallestIntegerContainer()); };
 
-    // Card.
-    const juce::Rectangle<float> carte (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f));
-    g.setColour (p.panneau);
-    g.fillRoundedRectangle (carte, 10.0f);
-    g.setColour (p.trait);
-    g.drawRoundedRectangle (carte, 10.0f, 1.0f);
+    dessinerCarte (g, p, w, h);
 
     // Grid.
     g.setFont (chasse (9.5f, false));
@@ -636,11 +682,12 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
         g.fillRect (juce::Rectangle<float> (10.0f, (float) juce::roundToInt (yMilieu), wp, 1.0f));
     }
 
-    const float tirets[] { 4.0f, 4.0f };
+    // Dashes of 4 px every 8, a pixel thick, as rectangles.
     g.setColour (alpha (p.texte, 0x24));
     for (const float y : { yMilieu - u, yMilieu + u })
         if (g.clipRegionIntersects ({ 0, (int) std::floor (y) - 1, getWidth(), 3 }))
-            g.drawDashedLine ({ 10.0f, y, 10.0f + wp, y }, tirets, 2, 1.0f);
+            for (float x = 10.0f; x < 10.0f + wp; x += 8.0f)
+                g.fillRect (juce::Rectangle<float> (x, y - 0.5f, juce::jmin (4.0f, 10.0f + wp - x), 1.0f));
 
     // Bands, from the picture the last tick took.
     const auto& a = image;
@@ -649,9 +696,8 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
 
     for (int k = 0; k < 4; ++k)
     {
-        const float xG = k == 0 ? 10.0f : xLimites[(size_t) k - 1];
-        const float xD = k == 3 ? 10.0f + wp : xLimites[(size_t) k];
-        const float xc = (xG + xD) / 2.0f;
+        const auto b = bande (l, (size_t) k);
+        const float xG = b.gauche, xD = b.droite, xc = b.centre;
 
         if (! touche (juce::jmin (xG, xc - 11.0f), juce::jmax (xD, xc + 11.0f)))
             continue;
@@ -692,11 +738,8 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
                 g.fillRect (juce::Rectangle<float> (xc - 10.0f, (float) y, 20.0f, 1.0f));
         }
 
-        if (xD - xG - 12.0f > 44.0f)
+        if (const auto& zone = b.textes; ! zone.isEmpty())
         {
-            const juce::Rectangle<int> zone (juce::roundToInt (xG + 6.0f), 14,
-                                             juce::roundToInt (xD - xG - 12.0f), juce::roundToInt (hp - 8.0f));
-
             if (g.clipRegionIntersects (zone.withHeight (16)))
             {
                 g.setColour (p.texteDoux);

@@ -103,8 +103,11 @@ private:
 
     void poserValeur (int k, float hz, bool enGeste);
     void remettre (int k);
-    void repeindreMarques (const std::array<int, 2>& lignes);
-    void repeindreColonnes (float gauche, float droite);
+    /** A part of the map to paint again: its columns and its rows. */
+    using Lignes = std::pair<int, int>;
+    struct Zone { std::pair<float, float> colonnes; Lignes lignes; };
+    void repeindreZone (std::pair<float, float> colonnes, Lignes lignes);
+    void dessinerCarte (juce::Graphics&, const Palette&, float largeur, float hauteur);
 
     /** The x spans of the texts `a` draws: grid labels, band texts and tags. */
     std::vector<std::pair<float, float>> etenduesDesTextes (const Apercu& a) const;
@@ -126,6 +129,17 @@ private:
 
     struct Geometrie;
     Geometrie geometrie() const noexcept;
+
+    /** Where band k of the limits `l` draws: its sides, the middle its glow,
+        marks and texts centre on, and the room of its texts (empty when
+        there is none). */
+    struct Bande
+    {
+        float gauche, droite, centre;
+        juce::Rectangle<int> textes;
+    };
+
+    Bande bande (const std::array<float, 3>& l, size_t k) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Carte)
 };

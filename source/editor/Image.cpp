@@ -110,7 +110,34 @@ void OrvanelEditor::Image::paint (juce::Graphics& g)
     if (! g.clipRegionIntersects (juce::Rectangle<float> (geo.x0, geo.y0, geo.cote, geo.cote).getSmallestIntegerContainer()))
         return;
 
-    // Card and guides.
+    // The points are filled one by one, each against every rectangle of the
+    // area being painted: cut that area down to the card first.
+    g.reduceClipRegion (juce::Rectangle<float> (geo.x0, geo.y0, geo.cote, geo.cote).getSmallestIntegerContainer());
+
+    // The card, its guides and labels do not change at a given size: drawn
+    // once into an image at the screen's pixels, then copied at each frame.
+    const float s = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int w = juce::roundToInt ((float) getWidth() * s), h = juce::roundToInt ((float) getHeight() * s);
+
+    if (! carte.isValid() || carte.getWidth() != w || carte.getHeight() != h || paletteCarte != &p)
+    {
+        carte = juce::Image (juce::Image::ARGB, juce::jmax (w, 1), juce::jmax (h, 1), true);
+        juce::Graphics gc (carte);
+        gc.addTransform (juce::AffineTransform::scale (s));
+        dessinerCarte (gc, p, geo);
+        paletteCarte = &p;
+    }
+
+    if (w == getWidth() && h == getHeight())
+        g.drawImageAt (carte, 0, 0);
+    else
+        g.drawImage (carte, getLocalBounds().toFloat());
+
+    dessinerNuage (g, p, geo);
+}
+
+void OrvanelEditor::Image::dessinerCarte (juce::Graphics& g, const Palette& p, const Geometrie& geo)
+{
     g.setColour (p.panneau);
     g.fillRoundedRectangle ({ geo.x0, geo.y0, geo.cote, geo.cote }, 10.0f);
     g.setColour (p.trait);
@@ -131,8 +158,6 @@ void OrvanelEditor::Image::paint (juce::Graphics& g)
     g.drawText ("G", juce::Rectangle<float> (gauche, haut, 20.0f, 14.0f), juce::Justification::centredLeft, true);
     g.drawText ("D", juce::Rectangle<float> (gauche + geo.trace - 20.0f, haut, 20.0f, 14.0f), juce::Justification::centredRight, true);
     g.drawText ("MONO", juce::Rectangle<float> (geo.cx - 30.0f, geo.y0 + 13.0f, 60.0f, 12.0f), juce::Justification::centred, true);
-
-    dessinerNuage (g, p, geo);
 }
 
 void OrvanelEditor::Image::dessinerNuage (juce::Graphics& g, const Palette& p, const Geometrie& geo)

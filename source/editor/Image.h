@@ -67,7 +67,11 @@ private:
     std::array<float, POINTS_DESSINES> gaucheAffiche {}, droiteAffiche {};
     float creteAffichee = 0.1f;
 
+    void dessinerCarte (juce::Graphics&, const Palette&, const Geometrie&);
     void dessinerNuage (juce::Graphics&, const Palette&, const Geometrie&);
+
+    juce::Image carte;                           // the card's unchanging picture, at the screen's pixels
+    const Palette* paletteCarte = nullptr;
     void dessinerMesure (juce::Graphics&, const Palette&, int hauteurMesure);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Image)

@@ -142,6 +142,18 @@ void OrvanelEditor::resized()
     const float hi = (float) (zoneImage.getHeight() - juce::jmin (zoneImage.getHeight(), 68));
     const float cote = juce::jmin (wi, hi);
 
+    // What the cards cover whatever they show: inside their rounded corners.
+    const auto dedans = [] (juce::Rectangle<float> carte, float rayon)
+    {
+        const auto r = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (carte.getX()), (int) std::ceil (carte.getY()),
+                                                                 (int) std::floor (carte.getRight()), (int) std::floor (carte.getBottom()));
+        const int coin = (int) std::ceil (rayon) + 1;
+        return std::array { r.reduced (coin, 0), r.reduced (0, coin) };
+    };
+    const auto carteCarree = juce::Rectangle<float> (xi + (wi - cote) / 2.0f, yi + (hi - cote) / 2.0f, cote, cote);
+    const auto a = dedans (zoneCarte.toFloat(), 10.0f), b = dedans (carteCarree, 10.0f);
+    zonesOpaques = { a[0], a[1], b[0], b[1] };
+
     decor->poserOmbres ({ { contour (zoneCarte), 10.0f },
                           { { xi + (wi - cote) / 2.0f, yi + (hi - cote) / 2.0f, cote, cote }, 10.0f },
                           { contour (boutonAuto->getBounds()), 15.0f } });
@@ -154,10 +166,19 @@ void OrvanelEditor::paint (juce::Graphics& g)
     // and each part only where the area being painted meets it.
     const auto& p = paletteDecor();
 
-    if (paletteActuelle == &CLAIR)
-        decor->dessiner (g, getWidth(), getHeight());
-    else
-        g.fillAll (paletteActuelle->fond);
+    {
+        // Under the opaque inside of the two cards the background would be
+        // painted over at once: left out.
+        juce::Graphics::ScopedSaveState etat (g);
+
+        for (const auto& zone : zonesOpaques)
+            g.excludeClipRegion (zone);
+
+        if (paletteActuelle == &CLAIR)
+            decor->dessiner (g, getWidth(), getHeight());
+        else
+            g.fillAll (paletteActuelle->fond);
+    }
 
     if (g.clipRegionIntersects (zoneEntete))
     {

@@ -59,6 +59,7 @@ public:
     juce::Rectangle<int> zoneEntete, zoneCarte;
     std::array<juce::Rectangle<int>, 4> zonesTitres;
     juce::Rectangle<int> zoneImage, zoneAvis;
+    std::array<juce::Rectangle<int>, 4> zonesOpaques;   // inside the two cards, where the background never shows
 
     quilmet::theme::Suivi suivi;
     int compteur = 0;
