@@ -496,6 +496,16 @@ TEST (Carte, DoubleClicRemetLaLimiteEnUnGeste)
     banc.carte.mouseDoubleClick (essais::souris (banc.carte, banc.surLimite (0), 2));
     banc.carte.mouseDoubleClick (essais::souris (banc.carte, { 30, 100 }, 2));
     EXPECT_EQ (banc.gestes.debuts, avant + 1);
+
+    // Alt-click does the same, and drags nothing after it.
+    banc.regler ("coupe3", 9000.0f);
+    essais::attendre (20);
+    const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier);
+    banc.carte.mouseDown (essais::souris (banc.carte, banc.surLimite (2), 1, alt));
+    banc.carte.mouseDrag (essais::souris (banc.carte, { 600, 100 }, 1, alt));
+    banc.carte.mouseUp (essais::souris (banc.carte, { 600, 100 }, 1, alt));
+    EXPECT_FLOAT_EQ (banc.valeur ("coupe3"), 5000.0f);
+    EXPECT_EQ (banc.gestes.debuts, banc.gestes.fins);
 }
 
 TEST (Carte, TextesDEtat)

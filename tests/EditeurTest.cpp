@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <typeinfo>
 #include <thread>
 
 namespace
@@ -150,6 +152,35 @@ TEST (Editeur, LimitesEtTaillesPermises)
     EXPECT_EQ (e.apparence.findColour (juce::TooltipWindow::textColourId), CLAIR.texte);
     EXPECT_EQ (e.apparence.findColour (juce::TooltipWindow::outlineColourId), CLAIR.bordure);
     EXPECT_EQ (&e.infoBulles.getLookAndFeel(), &e.apparence);
+}
+
+TEST (Editeur, SeulsLesChampsPrennentLeClavier)
+{
+    // The host keeps its shortcuts: nothing in the window asks for the
+    // keyboard but the fields for typing, which are hidden until opened.
+    Banc banc;
+    std::vector<juce::String> demandeurs;
+    int champs = 0;
+
+    std::function<void (juce::Component&)> parcourir = [&] (juce::Component& c)
+    {
+        if (dynamic_cast<orvanel::ChampValeur*> (&c) != nullptr)
+        {
+            ++champs;
+            EXPECT_FALSE (c.isVisible());
+            return;
+        }
+
+        if (c.getWantsKeyboardFocus())
+            demandeurs.push_back (typeid (c).name());
+
+        for (auto* enfant : c.getChildren())
+            parcourir (*enfant);
+    };
+
+    parcourir (*banc.editeur);
+    EXPECT_TRUE (demandeurs.empty()) << demandeurs.front();
+    EXPECT_EQ (champs, 1 + 8);   // the map's and each slider's
 }
 
 TEST (Editeur, PlagesDesBandes)
@@ -321,6 +352,8 @@ TEST (Editeur, Captures)
     essais::attendre (20);
     essais::jouer (banc.p, essais::bruitParBande (48000, 1.0, { 0.9, 0.6, 0.4, 0.25 }, { 0.03, 0.1, 0.15, 0.15 }));
 
+    juce::Image image900;
+
     for (const auto& [w, h] : { std::pair { 900, 560 }, { 1400, 900 } })
     {
         banc.editeur->setSize (w, h);
@@ -333,6 +366,28 @@ TEST (Editeur, Captures)
         }
 
         EXPECT_EQ (image.getWidth(), w);
+        if (w == 900)
+            image900 = image;
         essais::enregistrerCapture (image, "editeur-" + juce::String (w) + "x" + juce::String (h));
     }
+
+    // The fields for typing: a limit's over its tag, a slider's over its
+    // value, one of them refusing what was typed.
+    banc.editeur->setSize (900, 560);
+    auto& carte = *banc.editeur->carte;
+    auto& curseur = *banc.editeur->curseursElargir[2];
+    carte.saisir (1);
+    curseur.saisir();
+    curseur.champ.selectAll();
+    curseur.champ.insertTextAtCaret ("beaucoup");
+    curseur.champ.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    essais::attendre (20);
+
+    ASSERT_TRUE (carte.champ.ouvert());
+    ASSERT_TRUE (curseur.champ.refuse());
+    const auto champs = essais::rendu (*banc.editeur);
+    const auto ouvert = carte.champ.getBounds() + carte.getPosition();
+    EXPECT_TRUE (carte.getLocalBounds().contains (carte.champ.getBounds()));
+    EXPECT_NE (essais::pixel (champs, ouvert.getCentreX(), ouvert.getY() + 1), essais::pixel (image900, ouvert.getCentreX(), ouvert.getY() + 1));
+    essais::enregistrerCapture (champs, "editeur-champs");
 }

@@ -9,7 +9,7 @@ ChampValeur::ChampValeur()
     setJustification (juce::Justification::centred);
     setIndents (4, 1);
     setSelectAllWhenFocused (true);
-    setFont (chasse (11.5f, true));
+    setFont (chasse (11.0f, true));
     setInputRestrictions (40);
 
     onReturnKey = [this] { valider(); };
@@ -20,6 +20,7 @@ ChampValeur::ChampValeur()
         if (enRefus)
         {
             enRefus = false;
+            setColour (juce::TextEditor::highlightedTextColourId, paletteActuelle->texte);
             applyColourToAllText (paletteActuelle->texte);
         }
     };
@@ -41,7 +42,8 @@ void ChampValeur::ouvrir (juce::Rectangle<int> zone, const juce::String& texte, 
     const auto& p = *paletteActuelle;
     setColour (juce::TextEditor::backgroundColourId, p.fond);
     setColour (juce::TextEditor::textColourId, p.texte);
-    setColour (juce::TextEditor::highlightColourId, p.accentCitron.withAlpha ((juce::uint8) 0x66));
+    setColour (juce::TextEditor::highlightColourId, p.accentCitron.withAlpha ((juce::uint8) 0x40));
+    setColour (juce::TextEditor::highlightedTextColourId, p.texte);
     setColour (juce::TextEditor::outlineColourId, p.accentCitron);
     setColour (juce::TextEditor::focusedOutlineColourId, p.accentCitron);
     setColour (juce::CaretComponent::caretColourId, p.texte);
@@ -84,6 +86,7 @@ void ChampValeur::valider()
 
     enRefus = true;
     setText (texteRefus, false);
+    setColour (juce::TextEditor::highlightedTextColourId, paletteActuelle->erreur);
     applyColourToAllText (paletteActuelle->erreur);
     selectAll();
 }

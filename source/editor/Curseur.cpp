@@ -56,7 +56,8 @@ void OrvanelEditor::Curseur::mouseUp (const juce::MouseEvent& e)
 
 void OrvanelEditor::Curseur::saisir()
 {
-    champ.ouvrir (zoneValeur(), juce::String (std::lround (glissiere.getValue())),
+    // Wider than the value, for what a refusal says.
+    champ.ouvrir (zoneValeur().withLeft (juce::jmax (0, getWidth() - 100)), juce::String (std::lround (glissiere.getValue())),
                   [] (const juce::String& t) { return orvanel::saisie::pourcentage (t); },
                   [this] (float v) { glissiere.poser (v); },
                   "pas un nombre");
