@@ -114,7 +114,8 @@ TEST (Repeint, ZonesSelonCeQuiChange)
 
     const auto titre = [&] (int n) { return e.zonesTitres[(size_t) n]; };
     const OrvanelEditor::Image::Geometrie geo (e.imageStereo->getLocalBounds());
-    const auto nuage = juce::Rectangle<float> (geo.x0, geo.y0, geo.cote, geo.cote).getSmallestIntegerContainer() + image.getPosition();
+    // The cloud's middle, which every spread of points covers.
+    const auto nuage = juce::Rectangle<int> (4, 4).withCentre (juce::Point<float> (geo.cx, geo.cy).roundToInt()) + image.getPosition();
     const auto mesure = image.withTop (image.getBottom() - geo.hauteurMesure);
     const auto curseurs = e.curseursElargir[0]->getBounds().getUnion (e.curseursMono[3]->getBounds());
 

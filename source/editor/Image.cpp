@@ -74,6 +74,7 @@ void OrvanelEditor::Image::suivre()
 
     if (change)
     {
+        const auto avant = etendueDuNuage();
         constexpr int masque = orvanel::Moteur::TAILLE_POINTS - 1;
         const auto& moteur = processeur.moteur;
 
@@ -85,10 +86,10 @@ void OrvanelEditor::Image::suivre()
 
         creteAffichee = crete;
         nuageMuet = muet;
-        // The card's rows, across the whole width (see Carte::repeindreMarques).
-        const Geometrie geo (getLocalBounds());
-        const int haut = (int) std::floor (geo.y0);
-        repaint (0, haut, getWidth(), (int) std::ceil (geo.y0 + geo.cote) - haut);
+
+        // Where the old points were and the new ones are: the card is an
+        // image and the points rectangles, which any clip cuts exactly.
+        repaint (avant.getUnion (etendueDuNuage()));
     }
 
     if (auto mesure = mesureActuelle(); ! (mesure == mesureAffichee))
@@ -97,6 +98,31 @@ void OrvanelEditor::Image::suivre()
         const int m = Geometrie (getLocalBounds()).hauteurMesure;
         repaint (0, getHeight() - m, getWidth(), m);
     }
+}
+
+juce::Rectangle<int> OrvanelEditor::Image::etendueDuNuage() const noexcept
+{
+    const Geometrie geo (getLocalBounds());
+    const float k = 0.92f * geo.demi / (1.4142f * creteAffichee);
+    float gauche = geo.cx, droite = geo.cx, haut = geo.cy, bas = geo.cy;
+
+    for (size_t i = 0; i < (size_t) POINTS_DESSINES; ++i)
+    {
+        const float l = gaucheAffiche[i], r = droiteAffiche[i];
+        const float px = geo.cx + 0.7071f * k * (r - l), py = geo.cy - 0.7071f * k * (l + r);
+        gauche = juce::jmin (gauche, px);
+        droite = juce::jmax (droite, px);
+        haut = juce::jmin (haut, py);
+        bas = juce::jmax (bas, py);
+    }
+
+    // The squares' half-width and a margin, on a grid of 4 px; no further
+    // than the card, which cuts the points.
+    const auto carte = juce::Rectangle<float> (geo.x0, geo.y0, geo.cote, geo.cote).getSmallestIntegerContainer();
+    const auto bloc = [] (float v, bool versLeHaut) { return 4 * (int) (versLeHaut ? std::ceil (v / 4.0f) : std::floor (v / 4.0f)); };
+    const auto zone = juce::Rectangle<int>::leftTopRightBottom (bloc (juce::jmax (gauche - 3.0f, -1.0e6f), false), bloc (juce::jmax (haut - 3.0f, -1.0e6f), false),
+                                                                bloc (juce::jmin (droite + 3.0f, 1.0e6f), true), bloc (juce::jmin (bas + 3.0f, 1.0e6f), true));
+    return zone.getIntersection (carte);
 }
 
 void OrvanelEditor::Image::paint (juce::Graphics& g)

@@ -67,6 +67,9 @@ private:
     std::array<float, POINTS_DESSINES> gaucheAffiche {}, droiteAffiche {};
     float creteAffichee = 0.1f;
 
+    /** The part of the card the shown points cover. */
+    juce::Rectangle<int> etendueDuNuage() const noexcept;
+
     void dessinerCarte (juce::Graphics&, const Palette&, const Geometrie&);
     void dessinerNuage (juce::Graphics&, const Palette&, const Geometrie&);
 
