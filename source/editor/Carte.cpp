@@ -472,9 +472,8 @@ void OrvanelEditor::Carte::suivre()
         }
     }
 
-    // The marks move with the music, at every tick: whole rows across the
-    // map, which cut no text and merge into few rectangles (each path the
-    // renderer fills is cut against every rectangle of the area).
+    // The marks move with the music, at every tick: their rows across the
+    // band, which holds the whole ribbon they lie on.
     for (size_t k = 0; k < 4; ++k)
     {
         if (avant.marques[k] != apres.marques[k])
@@ -482,7 +481,7 @@ void OrvanelEditor::Carte::suivre()
             for (const auto* x : { &avant, &apres })
                 if (const auto& lignes = x->marques[k]; lignes[0] != 0 || lignes[1] != 0)
                     for (const int y : lignes)
-                        repeindreZone ({ 0.0f, (float) getWidth() }, { y - 1, y + 2 });
+                        zones.push_back ({ etendue (bande (x->limites, k)), { y - 1, y + 2 } });
         }
     }
 
