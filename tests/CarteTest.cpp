@@ -643,3 +643,118 @@ TEST (Carte, DegradeCentreSurChaqueRuban)
         EXPECT_NEAR (somme / poids, (xG + xD) / 2.0f, 2.0f);
     }
 }
+
+TEST (Carte, GestesEquilibresQuoiQuIlArrive)
+{
+    // A second press while a limit is held (a second finger, a pen and a
+    // mouse), the map closed in the middle of a drag, with and without
+    // Shift, a double-click whose mouse moves a pixel before its release:
+    // every gesture that begins ends, none nests, and the reset holds.
+    struct Cas { const char* nom; std::function<void (OrvanelEditor::Carte&, std::function<juce::Point<int> (int, int)>)> faire; };
+    using M = juce::ModifierKeys;
+    const auto souris = [] (OrvanelEditor::Carte& c, juce::Point<int> p, int clics = 1, M m = M (M::leftButtonModifier))
+    {
+        return essais::souris (c, p, clics, m);
+    };
+
+    const Cas cas[] {
+        { "seconde pression ailleurs", [&] (auto& c, auto sur)
+          {
+              c.mouseDown (souris (c, sur (1, 0)));
+              c.mouseDrag (souris (c, sur (1, 30)));
+              c.mouseDown (souris (c, { 40, 100 }));
+              c.mouseDrag (souris (c, { 50, 100 }));
+              c.mouseUp (souris (c, { 50, 100 }));
+          } },
+        { "seconde pression sur une autre limite", [&] (auto& c, auto sur)
+          {
+              c.mouseDown (souris (c, sur (1, 0)));
+              c.mouseDrag (souris (c, sur (1, 30)));
+              const auto autre = sur (2, 0);
+              c.mouseDown (souris (c, autre));
+              c.mouseDrag (souris (c, autre + juce::Point<int> (10, 0)));
+              c.mouseUp (souris (c, autre + juce::Point<int> (10, 0)));
+          } },
+        { "double-clic qui tremble d'un pixel", [&] (auto& c, auto sur)
+          {
+              const auto ici = sur (1, 0), la = ici + juce::Point<int> (1, 0);
+              c.mouseDown (souris (c, ici));
+              c.mouseUp (souris (c, ici));
+              c.mouseDown (souris (c, ici, 2));
+              c.mouseDoubleClick (souris (c, ici, 2));
+              c.mouseDrag (souris (c, la, 2));
+              c.mouseUp (souris (c, la, 2));
+          } },
+        { "double-clic après un glissement", [&] (auto& c, auto sur)
+          {
+              const auto ici = sur (1, 0);
+              c.mouseDown (souris (c, ici, 2));
+              c.mouseDrag (souris (c, ici + juce::Point<int> (20, 0), 2));
+              c.mouseDoubleClick (souris (c, ici + juce::Point<int> (20, 0), 2));
+              c.mouseDrag (souris (c, ici + juce::Point<int> (40, 0), 2));
+              c.mouseUp (souris (c, ici + juce::Point<int> (40, 0), 2));
+          } },
+    };
+
+    for (const auto& k : cas)
+    {
+        SCOPED_TRACE (k.nom);
+        OrvanelProcessor p;
+        essais::JournalGestes journal;
+        for (auto* parametre : p.getParameters())
+            parametre->addListener (&journal);
+
+        {
+            auto* coupe2 = p.parametres.getParameter ("coupe2");
+            coupe2->setValueNotifyingHost (coupe2->convertTo0to1 (2000.0f));
+            OrvanelEditor::Carte carte { p };
+            carte.setSize (637, 305);
+            carte.montrerMenu = [] (juce::PopupMenu) {};
+            const auto sur = [&carte] (int i, int dx)
+            {
+                return juce::Point<int> ((int) std::lround (carte.positionDe (carte.limitesAffichees()[(size_t) i])) + dx, 100);
+            };
+
+            k.faire (carte, sur);
+            EXPECT_TRUE (journal.equilibres());
+            EXPECT_LE (journal.profondeur, 1);
+
+            if (juce::String (k.nom).startsWith ("double"))
+            {
+                EXPECT_FLOAT_EQ (p.parametres.getRawParameterValue ("coupe2")->load(), 800.0f);
+            }
+        }
+
+        // Closed in the middle of a drag, plain or fine.
+        for (const auto touches : { M (M::leftButtonModifier), M (M::leftButtonModifier | M::shiftModifier) })
+        {
+            auto carte = std::make_unique<OrvanelEditor::Carte> (p);
+            carte->setSize (637, 305);
+            const auto ici = juce::Point<int> ((int) std::lround (carte->positionDe (carte->limitesAffichees()[1])), 100);
+            carte->mouseDown (essais::souris (*carte, ici, 1, touches));
+            carte->mouseDrag (essais::souris (*carte, ici + juce::Point<int> (30, 0), 1, touches));
+            carte.reset();
+            EXPECT_TRUE (journal.equilibres()) << touches.isShiftDown();
+        }
+
+        for (auto* parametre : p.getParameters())
+            parametre->removeListener (&journal);
+    }
+}
+
+TEST (Carte, GlisseDepuisUneEtiquetteSansSaut)
+{
+    // A tag may stand away from its limit: a drag that starts on it moves
+    // the limit by the mouse's move, not to the mouse.
+    Banc banc;
+    auto& c = banc.carte;
+    const auto cadre = c.cadresEtiquettes()[1];
+    const juce::Point<int> presse ((int) cadre.getX() + 3, (int) cadre.getCentreY());
+    const float avant = banc.valeur ("coupe2");
+
+    c.mouseDown (essais::souris (c, presse));
+    c.mouseDrag (essais::souris (c, presse + juce::Point<int> (8, 0)));
+    c.mouseUp (essais::souris (c, presse + juce::Point<int> (8, 0)));
+    EXPECT_NEAR (c.positionDe (banc.valeur ("coupe2")) - c.positionDe (avant), 8.0f, 1.5f);
+    EXPECT_FALSE (c.champ.ouvert());
+}

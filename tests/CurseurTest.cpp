@@ -339,3 +339,30 @@ TEST (Curseur, ValeurTapee)
         }
     }
 }
+
+TEST (Curseur, UnSeulGesteOuvertALaFois)
+{
+    // A second press while held, a double-click, and one whose mouse moves
+    // a pixel before its release: gestures balanced, never nested, and the
+    // reset holds.
+    Banc banc;
+    essais::JournalGestes journal;
+    banc.p.parametres.getParameter ("elargir1")->addListener (&journal);
+    auto& g = banc.curseur.glissiere;
+
+    g.mouseDown (essais::souris (g, { 75, 11 }));
+    g.mouseDown (essais::souris (g, { 90, 11 }));
+    g.mouseUp (essais::souris (g, { 90, 11 }));
+
+    g.mouseDown (essais::souris (g, { 120, 11 }));
+    g.mouseUp (essais::souris (g, { 120, 11 }));
+    g.mouseDown (essais::souris (g, { 120, 11 }, 2));
+    g.mouseDoubleClick (essais::souris (g, { 120, 11 }, 2));
+    g.mouseDrag (essais::souris (g, { 121, 11 }, 2));
+    g.mouseUp (essais::souris (g, { 121, 11 }, 2));
+
+    EXPECT_EQ (banc.valeur(), 0.0f);
+    EXPECT_TRUE (journal.equilibres());
+    EXPECT_EQ (journal.profondeur, 1);
+    banc.p.parametres.getParameter ("elargir1")->removeListener (&journal);
+}

@@ -245,6 +245,49 @@ TEST (Repeint, GlisseAvecChangementsExterieurs)
     EXPECT_FLOAT_EQ (banc.p.parametres.getRawParameterValue ("coupe3")->load(), 5000.0f);
 }
 
+TEST (Repeint, MarquesEtLimiteDansLeMemeTic)
+{
+    // The marks' rows and a limit's column in one frame: the limit line's
+    // last row falls in a piece of the area of its own.
+    Banc banc;
+    banc.p.moteur.niveaux[1] = -10.0f;
+    banc.p.moteur.largeurs[1] = 0.2f;
+    banc.image();
+    banc.p.moteur.largeurs[1] = 2.0f;
+    banc.regler ("coupe2", 1000.0f);
+    banc.image();
+    EXPECT_EQ (essais::pixelsDifferents (banc.ecran->image, banc.ecran->toutPeindre()), 0);
+}
+
+TEST (Repeint, OpaqueAuxEchellesFractionnaires)
+{
+    // Peers paint into a buffer they reuse: every pixel of the window is
+    // opaque, at the usual fractional display scales too.
+    for (const float echelle : { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f })
+    {
+        OrvanelProcessor p;
+        p.prepareToPlay (48000, 512);
+        std::unique_ptr<OrvanelEditor> e (dynamic_cast<OrvanelEditor*> (p.createEditor()));
+        essais::jouerBruit (p, 0.1, 5);
+        e->timerCallback();
+
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (900 * echelle), juce::roundToInt (560 * echelle), true);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (echelle));
+            e->paintEntireComponent (g, true);
+        }
+
+        int transparents = 0;
+        const juce::Image::BitmapData d (image, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                transparents += d.getPixelColour (x, y).getAlpha() < 255 ? 1 : 0;
+
+        EXPECT_EQ (transparents, 0) << echelle;
+    }
+}
+
 TEST (Repeint, EchelleDeuxNette)
 {
     // At twice the pixels, the same layout doubled: the background cached at

@@ -99,7 +99,7 @@ OrvanelEditor::Carte::~Carte()
     // A burst still open ends its gesture before the attachments go.
     molette.terminer();
 
-    if (parametreSaisi >= 0 && dragRelatif)
+    if (enGeste)
         attaches[(size_t) parametreSaisi].endGesture();
 }
 
@@ -262,10 +262,13 @@ namespace
 
 void OrvanelEditor::Carte::mouseDown (const juce::MouseEvent& e)
 {
+    // One press at a time: a second finger or pen on the map while a limit
+    // is held does nothing.
+    if (parametreSaisi >= 0)
+        return;
+
     champ.fermer();
     molette.terminer();
-    parametreSaisi = -1;
-    dragRelatif = false;
 
     const int etiquette = etiquetteSous (cadresEtiquettes (limitesAffichees()), e.getPosition());
     const int i = etiquette >= 0 ? etiquette : sous (e.getPosition());
@@ -292,7 +295,9 @@ void OrvanelEditor::Carte::mouseDown (const juce::MouseEvent& e)
     // The gesture opens at the first move: a click that moves nothing tells
     // the host nothing (and a click on a tag types instead).
     parametreSaisi = parametreDe (i);
+    sourceSaisie = e.source.getIndex();
     dragFin = orvanel::reglageFin (e.mods);
+    dragRelatif = false;
     xAncre = e.x;
     frequenceAncre = limites[parametreSaisi];
     surEtiquette = etiquette;
@@ -301,7 +306,7 @@ void OrvanelEditor::Carte::mouseDown (const juce::MouseEvent& e)
 
 void OrvanelEditor::Carte::mouseDrag (const juce::MouseEvent& e)
 {
-    if (parametreSaisi < 0)
+    if (parametreSaisi < 0 || e.source.getIndex() != sourceSaisie)
         return;
 
     if (! enGeste)
@@ -309,8 +314,10 @@ void OrvanelEditor::Carte::mouseDrag (const juce::MouseEvent& e)
         if (surEtiquette >= 0 && std::abs (e.x - xAncre) <= SEUIL_CLIC)
             return;
 
+        // From a tag, which may stand away from its limit, the limit follows
+        // the mouse's moves rather than jumping under it.
         enGeste = true;
-        dragRelatif = dragFin;
+        dragRelatif = dragFin || surEtiquette >= 0;
         attaches[(size_t) parametreSaisi].beginGesture();
     }
 
@@ -332,26 +339,48 @@ void OrvanelEditor::Carte::mouseDrag (const juce::MouseEvent& e)
 
 void OrvanelEditor::Carte::mouseUp (const juce::MouseEvent& e)
 {
-    const int k = parametreSaisi, etiquette = surEtiquette;
+    if (parametreSaisi < 0 || e.source.getIndex() != sourceSaisie)
+        return;
+
+    const int etiquette = surEtiquette;
     const bool clic = ! enGeste;
+    lacher();
 
-    if (enGeste)
-        attaches[(size_t) k].endGesture();
-
-    parametreSaisi = surEtiquette = -1;
-    enGeste = false;
-    actualiser();
-
-    if (clic && etiquette >= 0 && k >= 0 && orvanel::boutonGauche (e))
+    if (clic && etiquette >= 0 && orvanel::boutonGauche (e))
         saisir (etiquette);
+}
+
+void OrvanelEditor::Carte::lacher()
+{
+    if (std::exchange (enGeste, false))
+        attaches[(size_t) parametreSaisi].endGesture();
+
+    parametreSaisi = surEtiquette = sourceSaisie = -1;
+    actualiser();
 }
 
 void OrvanelEditor::Carte::mouseDoubleClick (const juce::MouseEvent& e)
 {
     const int i = orvanel::boutonGauche (e) && ! champ.ouvert() ? sous (e.getPosition()) : -1;
 
-    if (i >= 0)
-        remettre (parametreDe (i));
+    if (i < 0)
+        return;
+
+    // The second press has taken the limit: let it go first, so that the
+    // pixel the mouse may still move before its release moves nothing.
+    const int k = parametreDe (i);
+
+    if (parametreSaisi == k && enGeste)
+    {
+        attaches[(size_t) k].setValueAsPartOfGesture (orvanel::autostereo::COUPES[k]);
+        lacher();
+        return;
+    }
+
+    if (parametreSaisi >= 0)
+        lacher();
+
+    remettre (k);
 }
 
 void OrvanelEditor::Carte::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& roue)
@@ -615,6 +644,16 @@ void OrvanelEditor::Carte::dessinerCarte (juce::Graphics& g, const Palette& p, f
     const juce::Rectangle<float> carte (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f));
     constexpr float r = 10.0f, coin = r + 1.0f;
 
+    // Between whole device pixels the pieces' edges would blend twice: one shape.
+    if (! echelleEntiere (g))
+    {
+        g.setColour (p.panneau);
+        g.fillRoundedRectangle (carte, r);
+        g.setColour (p.trait);
+        g.drawRoundedRectangle (carte, r, 1.0f);
+        return;
+    }
+
     for (const auto& [x, y] : { std::pair { 0.0f, 0.0f }, { w - coin, 0.0f }, { 0.0f, h - coin }, { w - coin, h - coin } })
     {
         const auto carre = juce::Rectangle<float> (x, y, coin, coin).getSmallestIntegerContainer();
@@ -761,7 +800,7 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
 
     for (int i = 0; i < 3; ++i)
     {
-        const float x = xLimites[(size_t) i];
+        const float x = std::round (xLimites[(size_t) i]);   // on whole pixels, like the grid
         const auto& cadre = cadres[(size_t) i];
         const bool vive = i == a.saisie || i == a.survol;
 

@@ -102,6 +102,7 @@ private:
     void actualiser();
 
     void poserValeur (int k, float hz, bool enGeste);
+    void lacher();
     void remettre (int k);
     /** A part of the map to paint again: its columns and its rows. */
     using Lignes = std::pair<int, int>;
@@ -119,6 +120,7 @@ private:
     // not its place.
     bool dragFin = false, dragRelatif = false, enGeste = false;
     int surEtiquette = -1;   // the tag pressed, which a click without a move opens for typing
+    int sourceSaisie = -1;   // the pointer holding the limit
     int xAncre = 0;
     float frequenceAncre = 0.0f;
 

@@ -61,6 +61,10 @@ void Glissiere::poser (double valeur)
 //==============================================================================
 void Glissiere::mouseDown (const juce::MouseEvent& e)
 {
+    // One press at a time: a second pointer while the slider is held does nothing.
+    if (enGlisse)
+        return;
+
     molette.terminer();
 
     if (onPresse)
@@ -82,6 +86,7 @@ void Glissiere::mouseDown (const juce::MouseEvent& e)
     }
 
     enGlisse = true;
+    source = e.source.getIndex();
     fin = relatif = reglageFin (e.mods);
     xAncre = e.x;
     valeurAncre = getValue();
@@ -95,7 +100,7 @@ void Glissiere::mouseDown (const juce::MouseEvent& e)
 
 void Glissiere::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! enGlisse)
+    if (! enGlisse || e.source.getIndex() != source)
         return;
 
     // Shift or Ctrl pressed or released mid-drag: from here the value
@@ -119,16 +124,30 @@ void Glissiere::mouseDrag (const juce::MouseEvent& e)
     fixer (valeurAncre + (double) (e.x - xAncre) * parPixel * (fin ? FIN : 1.0));
 }
 
-void Glissiere::mouseUp (const juce::MouseEvent&)
+void Glissiere::mouseUp (const juce::MouseEvent& e)
 {
-    if (std::exchange (enGlisse, false))
+    if (enGlisse && e.source.getIndex() == source)
+    {
+        enGlisse = false;
         parametre.endChangeGesture();
+    }
 }
 
 void Glissiere::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (boutonGauche (e))
-        poser (parDefaut());
+    if (! boutonGauche (e))
+        return;
+
+    // The second press opened a gesture: the reset closes it, and the pixel
+    // the mouse may still move before its release moves nothing.
+    if (std::exchange (enGlisse, false))
+    {
+        fixer (parDefaut());
+        parametre.endChangeGesture();
+        return;
+    }
+
+    poser (parDefaut());
 }
 
 void Glissiere::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& roue)

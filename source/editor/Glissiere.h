@@ -55,7 +55,7 @@ private:
     double debutMolette = 0.0, cransMolette = 0.0;
 
     bool enGlisse = false, fin = false, relatif = false;
-    int xAncre = 0;
+    int xAncre = 0, source = -1;   // where and by which pointer the slider is held
     double valeurAncre = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Glissiere)

@@ -141,7 +141,16 @@ void OrvanelEditor::Image::paint (juce::Graphics& g)
     g.reduceClipRegion (juce::Rectangle<float> (geo.x0, geo.y0, geo.cote, geo.cote).getSmallestIntegerContainer());
 
     // The card, its guides and labels do not change at a given size: drawn
-    // once into an image at the screen's pixels, then copied at each frame.
+    // once into an image at the screen's pixels, then copied at each frame
+    // (where the screen's pixels are a whole number per unit; otherwise
+    // drawn, which a copy could only resample).
+    if (! echelleEntiere (g))
+    {
+        dessinerCarte (g, p, geo);
+        dessinerNuage (g, p, geo);
+        return;
+    }
+
     const float s = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const int w = juce::roundToInt ((float) getWidth() * s), h = juce::roundToInt ((float) getHeight() * s);
 

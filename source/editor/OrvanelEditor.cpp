@@ -168,11 +168,13 @@ void OrvanelEditor::paint (juce::Graphics& g)
 
     {
         // Under the opaque inside of the two cards the background would be
-        // painted over at once: left out.
+        // painted over at once: left out, where the cards' edges fall on
+        // whole device pixels.
         juce::Graphics::ScopedSaveState etat (g);
 
-        for (const auto& zone : zonesOpaques)
-            g.excludeClipRegion (zone);
+        if (echelleEntiere (g))
+            for (const auto& zone : zonesOpaques)
+                g.excludeClipRegion (zone);
 
         if (paletteActuelle == &CLAIR)
             decor->dessiner (g, getWidth(), getHeight());

@@ -1,6 +1,8 @@
 #include "PluginEditor.h"
 #include "Ressources.h"
 
+#include <cmath>
+
 //==============================================================================
 const Palette SOMBRE {
     juce::Colour (0xff0a0a0a), juce::Colour (0xff141414), juce::Colour (0xff141414), juce::Colour (0xff262626),
@@ -25,6 +27,12 @@ const Palette* paletteActuelle = &CLAIR;
 const Palette& paletteDecor()
 {
     return paletteActuelle == &CLAIR ? SOMBRE : *paletteActuelle;
+}
+
+bool echelleEntiere (juce::Graphics& g)
+{
+    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    return s >= 1.0f && std::abs (s - std::round (s)) < 1.0e-4f;
 }
 
 juce::Font police (float hauteur, bool gras)

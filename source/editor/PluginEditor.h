@@ -34,6 +34,11 @@ extern const Palette* paletteActuelle;
     palette, otherwise the palette in force. */
 const Palette& paletteDecor();
 
+/** Whether `g` draws at a whole number of device pixels per unit (1, 2…):
+    only then do rectangles on whole units meet without a shared, blended
+    edge pixel. */
+bool echelleEntiere (juce::Graphics& g);
+
 /** The platform's default sans-serif typeface at `hauteur` pixels. */
 juce::Font police (float hauteur, bool gras);
 
