@@ -116,7 +116,8 @@ TEST (Repeint, ZonesSelonCeQuiChange)
     const OrvanelEditor::Image::Geometrie geo (e.imageStereo->getLocalBounds());
     // The cloud's middle, which every spread of points covers.
     const auto nuage = juce::Rectangle<int> (4, 4).withCentre (juce::Point<float> (geo.cx, geo.cy).roundToInt()) + image.getPosition();
-    const auto mesure = image.withTop (image.getBottom() - geo.hauteurMesure);
+    // The meter's bar, under its title row and a gap.
+    const auto barre = image.withTop (image.getBottom() - geo.hauteurMesure + 22).withHeight (12);
     const auto curseurs = e.curseursElargir[0]->getBounds().getUnion (e.curseursMono[3]->getBounds());
 
     // Columns of the map, full height: the third band at the default limits,
@@ -136,7 +137,7 @@ TEST (Repeint, ZonesSelonCeQuiChange)
         { "une limite", [] (Banc& b) { b.regler ("coupe2", 1200.0f); },
           { bande2, titre (1), titre (2) }, { image, e.zoneEntete, e.zoneAvis, titre (0), titre (3), bande1, curseurs } },
         { "de la musique", [] (Banc& b) { essais::jouerBruit (b.p, 0.05, 6); },
-          { nuage, mesure }, { e.zoneEntete, e.zoneAvis, titre (0), titre (1), titre (2), titre (3), curseurs } },
+          { nuage, barre }, { e.zoneEntete, e.zoneAvis, titre (0), titre (1), titre (2), titre (3), curseurs } },
         { "le message de l'Auto", [] (Banc& b) { b.p.reglageAuto.echouer ("essai"); },
           { e.zoneAvis }, { carte, image, curseurs, titre (0) } },
     };

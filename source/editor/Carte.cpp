@@ -435,6 +435,12 @@ OrvanelEditor::Carte::Apercu OrvanelEditor::Carte::apercu() const noexcept
         {
             const float d = juce::jmin (processeur.moteur.largeurs[k].load (std::memory_order_relaxed) * geo.unite, 2.0f * geo.unite);
             a.marques[k] = { juce::roundToInt (geo.yMilieu - d), juce::roundToInt (geo.yMilieu + d) };
+
+            // A mark that only trembles by a pixel stays where it is shown:
+            // the music makes it tremble at every tick.
+            const auto& montrees = image.marques[k];
+            if ((montrees[0] != 0 || montrees[1] != 0) && std::abs (a.marques[k][0] - montrees[0]) <= 1 && std::abs (a.marques[k][1] - montrees[1]) <= 1)
+                a.marques[k] = montrees;
         }
     }
 
@@ -501,8 +507,8 @@ void OrvanelEditor::Carte::suivre()
         }
     }
 
-    // The marks move with the music, at every tick: their rows across the
-    // band, which holds the whole ribbon they lie on.
+    // The marks move with the music, at every tick: their own few pixels
+    // (widened over any text they would cut, like every strip).
     for (size_t k = 0; k < 4; ++k)
     {
         if (avant.marques[k] != apres.marques[k])
@@ -510,7 +516,10 @@ void OrvanelEditor::Carte::suivre()
             for (const auto* x : { &avant, &apres })
                 if (const auto& lignes = x->marques[k]; lignes[0] != 0 || lignes[1] != 0)
                     for (const int y : lignes)
-                        zones.push_back ({ etendue (bande (x->limites, k)), { y - 1, y + 2 } });
+                    {
+                        const float c = bande (x->limites, k).centre;
+                        zones.push_back ({ { c - 11.0f, c + 11.0f }, { y - 1, y + 2 } });
+                    }
         }
     }
 

@@ -94,10 +94,47 @@ void OrvanelEditor::Image::suivre()
 
     if (auto mesure = mesureActuelle(); ! (mesure == mesureAffichee))
     {
-        mesureAffichee = std::move (mesure);
-        const int m = Geometrie (getLocalBounds()).hauteurMesure;
-        repaint (0, getHeight() - m, getWidth(), m);
+        // Only the meter's rows that show what changed: the value, the bar,
+        // the verdict (the title never changes).
+        const auto avant = std::exchange (mesureAffichee, std::move (mesure));
+        const auto rangees = rangeesDeLaMesure();
+
+        if (avant.valeur != mesureAffichee.valeur)
+        {
+            const auto valeur = chasse (11.0f, true);
+            const int largeur = (int) std::ceil (juce::jmax (valeur.getStringWidthFloat (avant.valeur),
+                                                             valeur.getStringWidthFloat (mesureAffichee.valeur))) + 4;
+            const bool titreCoupe = getWidth() - largeur < (int) std::ceil (police (10.5f, true).getStringWidthFloat (TITRE_MESURE)) + 2;
+            repaint (titreCoupe ? rangees.titre : rangees.titre.withLeft (getWidth() - largeur));
+        }
+
+        if (avant.position != mesureAffichee.position || avant.verdict != mesureAffichee.verdict)
+            repaint (rangees.barre.expanded (0, 2));
+
+        if (avant.verdict != mesureAffichee.verdict)
+            repaint (rangees.verdict);
     }
+}
+
+OrvanelEditor::Image::Rangees OrvanelEditor::Image::rangeesDeLaMesure() const noexcept
+{
+    int y = getHeight() - Geometrie (getLocalBounds()).hauteurMesure;
+    const int bas = getHeight();
+    const auto prendre = [&] (int n)
+    {
+        const int pris = juce::jmin (n, bas - y);
+        const juce::Rectangle<int> rangee (0, y, getWidth(), pris);
+        y += pris;
+        return rangee;
+    };
+
+    Rangees r;
+    r.titre = prendre (16);
+    prendre (6);
+    r.barre = prendre (12);
+    prendre (6);
+    r.verdict = prendre (bas - y);
+    return r;
 }
 
 juce::Rectangle<int> OrvanelEditor::Image::etendueDuNuage() const noexcept
@@ -131,7 +168,7 @@ void OrvanelEditor::Image::paint (juce::Graphics& g)
     const auto& p = *paletteActuelle;
 
     if (g.clipRegionIntersects ({ 0, getHeight() - geo.hauteurMesure, getWidth(), geo.hauteurMesure }))
-        dessinerMesure (g, paletteDecor(), geo.hauteurMesure);
+        dessinerMesure (g, paletteDecor());
 
     if (! g.clipRegionIntersects (juce::Rectangle<float> (geo.x0, geo.y0, geo.cote, geo.cote).getSmallestIntegerContainer()))
         return;
@@ -214,48 +251,46 @@ void OrvanelEditor::Image::dessinerNuage (juce::Graphics& g, const Palette& p, c
     }
 }
 
-void OrvanelEditor::Image::dessinerMesure (juce::Graphics& g, const Palette& p, int m)
+void OrvanelEditor::Image::dessinerMesure (juce::Graphics& g, const Palette& p)
 {
     const float W = (float) getWidth();
     const float c = mesureAffichee.correlation;
     const auto verdict = juger (c);
     const auto couleur = p.*verdict.couleur;
+    const auto r = rangeesDeLaMesure();
 
-    int y = getHeight() - m, reste = m;
-    const auto prendre = [&] (int n)
+    if (g.clipRegionIntersects (r.titre))
     {
-        const int pris = juce::jmin (n, reste);
-        const juce::Rectangle<int> rangee (0, y, getWidth(), pris);
-        y += pris;
-        reste -= pris;
-        return rangee;
-    };
+        const auto titre = police (10.5f, true);
+        g.setColour (p.texteDiscret);
+        g.setFont (titre);
+        if (g.clipRegionIntersects (r.titre.withWidth ((int) std::ceil (titre.getStringWidthFloat (TITRE_MESURE)) + 2)))
+            g.drawText (TITRE_MESURE, r.titre, juce::Justification::centredLeft, false);
 
-    const auto titre = prendre (16);
-    g.setColour (p.texteDiscret);
-    g.setFont (police (10.5f, true));
-    g.drawText (juce::String::fromUTF8 ("COMPATIBILITÉ MONO"), titre, juce::Justification::centredLeft, false);
-    g.setColour (p.texte);
-    g.setFont (chasse (11.0f, true));
-    g.drawText (texteCorrelation (c), titre, juce::Justification::centredRight, false);
+        g.setColour (p.texte);
+        g.setFont (chasse (11.0f, true));
+        g.drawText (texteCorrelation (c), r.titre, juce::Justification::centredRight, false);
+    }
 
-    prendre (6);
+    if (g.clipRegionIntersects (r.barre.expanded (0, 2)))
+    {
+        const auto barre = r.barre.toFloat();
+        const float yb = barre.getY(), hb = barre.getHeight();
+        const float xc = (1.0f + c) / 2.0f * W;
 
-    const auto barre = prendre (12).toFloat();
-    const float yb = barre.getY(), hb = barre.getHeight();
-    const float xc = (1.0f + c) / 2.0f * W;
+        g.setColour (p.trait);
+        g.fillRoundedRectangle (barre, 6.0f);
+        g.setColour (couleur.withAlpha ((juce::uint8) 0xcc));
+        g.fillRoundedRectangle (juce::Rectangle<float>::leftTopRightBottom (juce::jmin (W / 2.0f, xc), yb + 2.0f,
+                                                                            juce::jmax (W / 2.0f, xc), yb + hb - 2.0f), 4.0f);
+        g.setColour (p.texte);
+        g.fillRect (juce::Rectangle<float> (xc - 1.5f, yb - 2.0f, 3.0f, hb + 4.0f));
+    }
 
-    g.setColour (p.trait);
-    g.fillRoundedRectangle (barre, 6.0f);
-    g.setColour (couleur.withAlpha ((juce::uint8) 0xcc));
-    g.fillRoundedRectangle (juce::Rectangle<float>::leftTopRightBottom (juce::jmin (W / 2.0f, xc), yb + 2.0f,
-                                                                        juce::jmax (W / 2.0f, xc), yb + hb - 2.0f), 4.0f);
-    g.setColour (p.texte);
-    g.fillRect (juce::Rectangle<float> (xc - 1.5f, yb - 2.0f, 3.0f, hb + 4.0f));
-
-    prendre (6);
-
-    g.setColour (couleur);
-    g.setFont (police (10.5f, false));
-    g.drawText (juce::String::fromUTF8 (verdict.texte), prendre (reste), juce::Justification::centredLeft, true);
+    if (g.clipRegionIntersects (r.verdict))
+    {
+        g.setColour (couleur);
+        g.setFont (police (10.5f, false));
+        g.drawText (juce::String::fromUTF8 (verdict.texte), r.verdict, juce::Justification::centredLeft, true);
+    }
 }

@@ -75,7 +75,13 @@ private:
 
     juce::Image carte;                           // the card's unchanging picture, at the screen's pixels
     const Palette* paletteCarte = nullptr;
-    void dessinerMesure (juce::Graphics&, const Palette&, int hauteurMesure);
+    void dessinerMesure (juce::Graphics&, const Palette&);
+
+    /** The meter's rows: its title and value, its bar, its verdict. */
+    struct Rangees { juce::Rectangle<int> titre, barre, verdict; };
+    Rangees rangeesDeLaMesure() const noexcept;
+
+    inline static const juce::String TITRE_MESURE = juce::String::fromUTF8 ("COMPATIBILITÉ MONO");
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Image)
 };
