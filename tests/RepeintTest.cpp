@@ -98,6 +98,15 @@ TEST (Repeint, ChaqueImageEgaleUnePeintureCompleteAEchelleDeux)
     parcourir (2.0f);
 }
 
+TEST (Repeint, ChaqueImageEgaleUnePeintureCompleteAuxEchellesFractionnaires)
+{
+    for (const float echelle : { 1.25f, 1.5f })
+    {
+        SCOPED_TRACE (echelle);
+        parcourir (echelle);
+    }
+}
+
 TEST (Repeint, ZonesSelonCeQuiChange)
 {
     Banc banc;

@@ -465,6 +465,14 @@ void OrvanelEditor::Carte::suivre()
     const auto& apres = image;
     const auto geo = geometrie();
 
+    // Between whole device pixels every strip's side would blend a shade
+    // differently from a full paint: the whole map, as one part.
+    if (! peinteEntiere)
+    {
+        repaint();
+        return;
+    }
+
     // What a limit, a band setting or a highlight touches: a band whose
     // glow, marks or texts moved or changed, whole; a moved limit's column
     // with the ribbons' ends on either side, and its tag, old and new. The
@@ -695,6 +703,7 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
     // Each part is drawn only where the area being painted meets it: a
     // partial repaint (the marks, one band, one limit) costs what it shows.
     const auto& p = *paletteActuelle;
+    peinteEntiere = echelleEntiere (g);
     const auto geo = geometrie();
     const float w = (float) getWidth(), h = (float) getHeight();
     const float wp = geo.wp, hp = geo.hp, yMilieu = geo.yMilieu, u = geo.unite;

@@ -114,6 +114,7 @@ private:
     std::vector<std::pair<float, float>> etenduesDesTextes (const Apercu& a) const;
 
     Apercu image;
+    bool peinteEntiere = true;   // last painted at a whole number of device pixels per unit
 
     // A drag with Shift or Ctrl moves ten times finer, from where it stood
     // when the key changed: from then on the drag follows the mouse's moves,

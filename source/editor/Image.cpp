@@ -59,6 +59,8 @@ OrvanelEditor::Image::Mesure OrvanelEditor::Image::mesureActuelle() const
 
 void OrvanelEditor::Image::suivre()
 {
+    const Geometrie geo (getLocalBounds());
+
     // Acquire: the pairs up to this index were written before it was published.
     const int dernier = processeur.moteur.dernierPoint.load (std::memory_order_acquire);
     const float pic = picDuNuage (dernier);
@@ -88,11 +90,18 @@ void OrvanelEditor::Image::suivre()
         nuageMuet = muet;
 
         // Where the old points were and the new ones are: the card is an
-        // image and the points rectangles, which any clip cuts exactly.
-        repaint (avant.getUnion (etendueDuNuage()));
+        // image and the points rectangles, which any clip cuts exactly. Not
+        // between whole device pixels, where the card is drawn: all of it.
+        repaint (peinteEntiere ? avant.getUnion (etendueDuNuage())
+                               : juce::Rectangle<float> (geo.x0, geo.y0, geo.cote, geo.cote).getSmallestIntegerContainer());
     }
 
-    if (auto mesure = mesureActuelle(); ! (mesure == mesureAffichee))
+    if (auto mesure = mesureActuelle(); ! (mesure == mesureAffichee) && ! peinteEntiere)
+    {
+        mesureAffichee = std::move (mesure);
+        repaint (0, getHeight() - geo.hauteurMesure, getWidth(), geo.hauteurMesure);
+    }
+    else if (! (mesure == mesureAffichee))
     {
         // Only the meter's rows that show what changed: the value, the bar,
         // the verdict (the title never changes).
@@ -166,6 +175,7 @@ void OrvanelEditor::Image::paint (juce::Graphics& g)
 {
     const Geometrie geo (getLocalBounds());
     const auto& p = *paletteActuelle;
+    peinteEntiere = echelleEntiere (g);
 
     if (g.clipRegionIntersects ({ 0, getHeight() - geo.hauteurMesure, getWidth(), geo.hauteurMesure }))
         dessinerMesure (g, paletteDecor());

@@ -74,6 +74,7 @@ private:
     void dessinerNuage (juce::Graphics&, const Palette&, const Geometrie&);
 
     juce::Image carte;                           // the card's unchanging picture, at the screen's pixels
+    bool peinteEntiere = true;                   // last painted at a whole number of device pixels per unit
     const Palette* paletteCarte = nullptr;
     void dessinerMesure (juce::Graphics&, const Palette&);
 

@@ -51,11 +51,16 @@ void Ecran::peindre()
         zones = contenu.getLocalBounds();
     }
 
-    if (! zones.isEmpty())
+    // As a peer does: the areas rounded out to whole device pixels.
+    juce::RectangleList<int> physiques;
+    for (const auto& zone : zones)
+        physiques.add ((zone.toFloat() * echelle).getSmallestIntegerContainer());
+
+    if (! physiques.isEmpty())
     {
         juce::Graphics g (image);
+        g.reduceClipRegion (physiques);
         g.addTransform (juce::AffineTransform::scale (echelle));
-        g.reduceClipRegion (zones);
         contenu.paintEntireComponent (g, true);
     }
 
