@@ -68,11 +68,15 @@ namespace
         return -1;
     }
 
+    void oublier (int& place);
+
     /** A new empty file in `dossier`, created exclusively and never through
         a link, with a short name of its own: the target's name plus a
-        suffix could pass the file system's limit. -1 with errno set when
-        it cannot be made. */
-    int creerTemporaire (const juce::File& dossier, juce::File& chemin)
+        suffix could pass the file system's limit. Its path is one of the
+        files to remove on interruption (`place`) before the file exists: a
+        signal between its creation and its registration would leave it.
+        -1 with errno set when it cannot be made. */
+    int creerTemporaire (const juce::File& dossier, juce::File& chemin, int& place)
     {
         std::random_device hasard;
 
@@ -80,10 +84,18 @@ namespace
         {
             const auto nom = ".orvanel-" + juce::String::toHexString ((juce::int64) hasard() << 32 | hasard()).paddedLeft ('0', 16) + ".tmp";
             chemin = juce::File (dossier.getFullPathName().trimCharactersAtEnd ("/") + "/" + nom);
+            place = retenir (chemin.getFullPathName().toStdString());
             const int d = ::open (chemin.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 
-            if (d >= 0 || errno != EEXIST)
+            if (d >= 0)
                 return d;
+
+            const int erreur = errno;
+            oublier (place);
+            errno = erreur;
+
+            if (erreur != EEXIST)
+                return -1;
         }
 
         return -1;
@@ -164,12 +176,10 @@ SortieSure::SortieSure (const juce::File& c, Conteneur conteneur, FormatEchantil
     if (! dossier.isDirectory())
         echec (utf8 ("le dossier de sortie n'existe pas : ") + dossier.getFullPathName());
 
-    descripteur = creerTemporaire (dossier, temporaire);
+    descripteur = creerTemporaire (dossier, temporaire, place);
 
     if (descripteur < 0)
         echec (utf8 ("impossible d'écrire dans le dossier : ") + raisonSysteme (errno) + " : " + dossier.getFullPathName());
-
-    place = retenir (temporaire.getFullPathName().toStdString());
 
     // A file replaced keeps who may read it: a private file stays private.
     struct stat avant {};
