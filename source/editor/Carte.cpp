@@ -19,12 +19,14 @@ namespace
 
     juce::Colour alpha (juce::Colour c, juce::uint8 a) { return c.withAlpha (a); }
 
-    /** Octaves the wheel moves a limit per notch, and the fine factor. */
+    /** Notches of the wheel per octave of a limit. */
     constexpr double CRANS_PAR_OCTAVE = 24.0;
-    constexpr double FIN = 0.1;
 
     /** The grid's lines and their labels. */
     constexpr std::pair<float, const char*> GRILLE[] { { 100.0f, "100" }, { 1000.0f, "1 k" }, { 10000.0f, "10 k" } };
+
+    /** Whether a band's width factor shows as untouched ("intacte"). */
+    bool intacte (float facteur) noexcept { return std::abs (facteur - 1.0f) < 0.005f; }
 
     /** A press on a tag becomes a drag only past this many pixels; less is a click, which types. */
     constexpr int SEUIL_CLIC = 3;
@@ -172,7 +174,7 @@ juce::String OrvanelEditor::Carte::texteEtat (float f)
     if (f <= 0.005f)
         return juce::String::fromUTF8 ("mono pur");
 
-    if (std::abs (f - 1.0f) < 0.005f)
+    if (intacte (f))
         return "intacte";
 
     auto n = juce::String (f, 2).replaceCharacter ('.', ',');
@@ -185,7 +187,7 @@ juce::String OrvanelEditor::Carte::texteEtat (float f)
 void OrvanelEditor::Carte::actualiser()
 {
     if (auto* editeur = findParentComponentOfClass<OrvanelEditor>())
-        editeur->rafraichir();
+        editeur->rafraichirLimites();
     else
         suivre();
 }
@@ -332,7 +334,7 @@ void OrvanelEditor::Carte::mouseDrag (const juce::MouseEvent& e)
     }
 
     const auto geo = geometrie();
-    const float f = dragRelatif ? frequenceAncre * std::pow (1000.0f, (float) (e.x - xAncre) / juce::jmax (geo.wp, 1.0f) * (dragFin ? (float) FIN : 1.0f))
+    const float f = dragRelatif ? frequenceAncre * std::pow (1000.0f, (float) (e.x - xAncre) / juce::jmax (geo.wp, 1.0f) * (float) orvanel::pasFin (e.mods))
                                 : geo.frequence (e.x);
     poserValeur (parametreSaisi, f, true);
 }
@@ -386,24 +388,24 @@ void OrvanelEditor::Carte::mouseDoubleClick (const juce::MouseEvent& e)
 void OrvanelEditor::Carte::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& roue)
 {
     // A burst keeps the limit it began on, though the limit moves away from
-    // under the mouse.
-    const int i = molette.enCours() ? -1 : sous (e.getPosition());
-
-    if (parametreSaisi >= 0 || (! molette.enCours() && i < 0))
-    {
-        juce::Component::mouseWheelMove (e, roue);
-        return;
-    }
-
+    // under the mouse; away from a limit, the wheel is the parent's.
     if (! molette.enCours())
     {
+        const int i = parametreSaisi < 0 ? sous (e.getPosition()) : -1;
+
+        if (i < 0)
+        {
+            juce::Component::mouseWheelMove (e, roue);
+            return;
+        }
+
         parametreMolette = parametreDe (i);
         debutMolette = limites[parametreMolette];
         cransMolette = 0.0;
     }
 
     molette.cran();
-    cransMolette += orvanel::crans (roue) * (orvanel::reglageFin (e.mods) ? FIN : 1.0);
+    cransMolette += orvanel::crans (roue) * orvanel::pasFin (e.mods);
     poserValeur (parametreMolette, debutMolette * (float) std::exp2 (cransMolette / CRANS_PAR_OCTAVE), true);
 }
 
@@ -477,11 +479,6 @@ void OrvanelEditor::Carte::suivre()
     // glow, marks or texts moved or changed, whole; a moved limit's column
     // with the ribbons' ends on either side, and its tag, old and new. The
     // rest of the map keeps its pixels.
-    const auto etendue = [] (const Bande& b)
-    {
-        return std::pair { juce::jmin (b.gauche, b.centre - 11.0f), juce::jmax (b.droite, b.centre + 11.0f) };
-    };
-
     const auto cadresAvant = cadresEtiquettes (avant.limites), cadresApres = cadresEtiquettes (apres.limites);
     std::vector<Zone> zones;
     const Lignes toutes { 0, getHeight() };
@@ -492,8 +489,8 @@ void OrvanelEditor::Carte::suivre()
 
         if (b0.centre != b1.centre || b0.textes != b1.textes || avant.facteurs[k] != apres.facteurs[k])
         {
-            zones.push_back ({ etendue (b0), toutes });
-            zones.push_back ({ etendue (b1), toutes });
+            zones.push_back ({ b0.etendue(), toutes });
+            zones.push_back ({ b1.etendue(), toutes });
         }
     }
 
@@ -612,7 +609,7 @@ std::vector<std::pair<float, float>> OrvanelEditor::Carte::etenduesDesTextes (co
         if (const auto b = bande (a.limites, k); ! b.textes.isEmpty())
         {
             const float f = a.facteurs[k];
-            const bool touchee = std::abs (f - 1.0f) > 0.005f;
+            const bool touchee = ! intacte (f);
             const float largeur = juce::jmin ((float) b.textes.getWidth(),
                                               juce::jmax (police (11.5f, true).getStringWidthFloat (juce::String::fromUTF8 (orvanel::NOMS_BANDES[k])),
                                                           police (11.0f, touchee).getStringWidthFloat (texteEtat (f))));
@@ -755,12 +752,12 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
         const auto b = bande (l, (size_t) k);
         const float xG = b.gauche, xD = b.droite, xc = b.centre;
 
-        if (! touche (juce::jmin (xG, xc - 11.0f), juce::jmax (xD, xc + 11.0f)))
+        if (const auto [de, a] = b.etendue(); ! touche (de, a))
             continue;
 
         const float f = a.facteurs[(size_t) k];
         const float demi = juce::jmax (1.5f, f * u);
-        const bool touchee = std::abs (f - 1.0f) > 0.005f;
+        const bool touchee = ! intacte (f);
 
         juce::Colour c1, c2;
         float rayon = juce::jmax (4.0f, demi);

@@ -97,8 +97,8 @@ public:
     std::function<void (juce::PopupMenu)> montrerMenu;
 
 private:
-    /** After an edit by the mouse: the whole window takes its picture at
-        once, so the titles and the map never disagree. */
+    /** After an edit by the mouse: the titles and the map take their
+        picture at once, so that they never disagree. */
     void actualiser();
 
     void poserValeur (int k, float hz, bool enGeste);
@@ -140,6 +140,12 @@ private:
     {
         float gauche, droite, centre;
         juce::Rectangle<int> textes;
+
+        /** The columns it draws in: its sides, and its marks where the band is narrower. */
+        std::pair<float, float> etendue() const noexcept
+        {
+            return { juce::jmin (gauche, centre - 11.0f), juce::jmax (droite, centre + 11.0f) };
+        }
     };
 
     Bande bande (const std::array<float, 3>& l, size_t k) const noexcept;

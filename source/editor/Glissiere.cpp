@@ -5,18 +5,12 @@
 
 namespace orvanel
 {
-namespace
-{
-    constexpr double FIN = 0.1;
-}
-
 Glissiere::Glissiere (juce::RangedAudioParameter& p)
     : parametre (p),
       molette ([this] { parametre.beginChangeGesture(); }, [this] { parametre.endChangeGesture(); })
 {
     setSliderStyle (juce::Slider::LinearHorizontal);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    setDoubleClickReturnValue (true, parDefaut());
     montrerMenu = [this] (juce::PopupMenu menu) { orvanel::montrerMenu (std::move (menu), *this); };
 }
 
@@ -121,7 +115,7 @@ void Glissiere::mouseDrag (const juce::MouseEvent& e)
 
     const double x0 = getPositionOfValue (getMinimum()), x1 = getPositionOfValue (getMaximum());
     const double parPixel = (getMaximum() - getMinimum()) / juce::jmax (x1 - x0, 1.0);
-    fixer (valeurAncre + (double) (e.x - xAncre) * parPixel * (fin ? FIN : 1.0));
+    fixer (valeurAncre + (double) (e.x - xAncre) * parPixel * pasFin (e.mods));
 }
 
 void Glissiere::mouseUp (const juce::MouseEvent& e)
@@ -164,7 +158,7 @@ void Glissiere::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     // Counted from the burst's start, and cut toward it to the parameter's
     // step: ten fine notches make one step, not five.
     molette.cran();
-    cransMolette += crans (roue) * (reglageFin (e.mods) ? FIN : 1.0);
+    cransMolette += crans (roue) * pasFin (e.mods);
     const double ecart = cransMolette * (getMaximum() - getMinimum()) / 100.0, pas = getInterval();
     fixer (debutMolette + (pas > 0.0 ? std::trunc (ecart / pas + std::copysign (1.0e-9, ecart)) * pas : ecart));
 }

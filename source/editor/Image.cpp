@@ -92,20 +92,22 @@ void OrvanelEditor::Image::suivre()
         // Where the old points were and the new ones are: the card is an
         // image and the points rectangles, which any clip cuts exactly. Not
         // between whole device pixels, where the card is drawn: all of it.
-        repaint (peinteEntiere ? avant.getUnion (etendueDuNuage())
-                               : juce::Rectangle<float> (geo.x0, geo.y0, geo.cote, geo.cote).getSmallestIntegerContainer());
+        repaint (peinteEntiere ? avant.getUnion (etendueDuNuage()) : geo.carte());
     }
 
-    if (auto mesure = mesureActuelle(); ! (mesure == mesureAffichee) && ! peinteEntiere)
+    if (auto mesure = mesureActuelle(); ! (mesure == mesureAffichee))
     {
-        mesureAffichee = std::move (mesure);
-        repaint (0, getHeight() - geo.hauteurMesure, getWidth(), geo.hauteurMesure);
-    }
-    else if (! (mesure == mesureAffichee))
-    {
+        const auto avant = std::exchange (mesureAffichee, std::move (mesure));
+
+        // Not between whole device pixels, where no row is exact: all of it.
+        if (! peinteEntiere)
+        {
+            repaint (0, getHeight() - geo.hauteurMesure, getWidth(), geo.hauteurMesure);
+            return;
+        }
+
         // Only the meter's rows that show what changed: the value, the bar,
         // the verdict (the title never changes).
-        const auto avant = std::exchange (mesureAffichee, std::move (mesure));
         const auto rangees = rangeesDeLaMesure();
 
         if (avant.valeur != mesureAffichee.valeur)
@@ -149,13 +151,11 @@ OrvanelEditor::Image::Rangees OrvanelEditor::Image::rangeesDeLaMesure() const no
 juce::Rectangle<int> OrvanelEditor::Image::etendueDuNuage() const noexcept
 {
     const Geometrie geo (getLocalBounds());
-    const float k = 0.92f * geo.demi / (1.4142f * creteAffichee);
     float gauche = geo.cx, droite = geo.cx, haut = geo.cy, bas = geo.cy;
 
     for (size_t i = 0; i < (size_t) POINTS_DESSINES; ++i)
     {
-        const float l = gaucheAffiche[i], r = droiteAffiche[i];
-        const float px = geo.cx + 0.7071f * k * (r - l), py = geo.cy - 0.7071f * k * (l + r);
+        const auto [px, py] = positionDuPoint (geo, i);
         gauche = juce::jmin (gauche, px);
         droite = juce::jmax (droite, px);
         haut = juce::jmin (haut, py);
@@ -164,11 +164,19 @@ juce::Rectangle<int> OrvanelEditor::Image::etendueDuNuage() const noexcept
 
     // The squares' half-width and a margin, on a grid of 4 px; no further
     // than the card, which cuts the points.
-    const auto carte = juce::Rectangle<float> (geo.x0, geo.y0, geo.cote, geo.cote).getSmallestIntegerContainer();
     const auto bloc = [] (float v, bool versLeHaut) { return 4 * (int) (versLeHaut ? std::ceil (v / 4.0f) : std::floor (v / 4.0f)); };
     const auto zone = juce::Rectangle<int>::leftTopRightBottom (bloc (juce::jmax (gauche - 3.0f, -1.0e6f), false), bloc (juce::jmax (haut - 3.0f, -1.0e6f), false),
                                                                 bloc (juce::jmin (droite + 3.0f, 1.0e6f), true), bloc (juce::jmin (bas + 3.0f, 1.0e6f), true));
-    return zone.getIntersection (carte);
+    return zone.getIntersection (geo.carte());
+}
+
+juce::Point<float> OrvanelEditor::Image::positionDuPoint (const Geometrie& geo, size_t i) const noexcept
+{
+    // Scaled by the peak follower as it stood when these points were taken:
+    // painting changes nothing, so any part may be painted again alone.
+    const float k = 0.92f * geo.demi / (1.4142f * creteAffichee);
+    const float l = gaucheAffiche[i], r = droiteAffiche[i];
+    return { geo.cx + 0.7071f * k * (r - l), geo.cy - 0.7071f * k * (l + r) };
 }
 
 void OrvanelEditor::Image::paint (juce::Graphics& g)
@@ -180,12 +188,10 @@ void OrvanelEditor::Image::paint (juce::Graphics& g)
     if (g.clipRegionIntersects ({ 0, getHeight() - geo.hauteurMesure, getWidth(), geo.hauteurMesure }))
         dessinerMesure (g, paletteDecor());
 
-    if (! g.clipRegionIntersects (juce::Rectangle<float> (geo.x0, geo.y0, geo.cote, geo.cote).getSmallestIntegerContainer()))
-        return;
-
     // The points are filled one by one, each against every rectangle of the
     // area being painted: cut that area down to the card first.
-    g.reduceClipRegion (juce::Rectangle<float> (geo.x0, geo.y0, geo.cote, geo.cote).getSmallestIntegerContainer());
+    if (! g.reduceClipRegion (geo.carte()))
+        return;
 
     // The card, its guides and labels do not change at a given size: drawn
     // once into an image at the screen's pixels, then copied at each frame
@@ -244,19 +250,13 @@ void OrvanelEditor::Image::dessinerCarte (juce::Graphics& g, const Palette& p, c
 
 void OrvanelEditor::Image::dessinerNuage (juce::Graphics& g, const Palette& p, const Geometrie& geo)
 {
-    // Scaled by the peak follower as it stood when these points were taken:
-    // painting changes nothing, so any part may be painted again alone.
-    const float k = 0.92f * geo.demi / (1.4142f * creteAffichee);
-
     // One fill per square: the renderer's rectangle path beats building one
     // shape from all of them (see the benchmark).
     g.setColour (p.accentCitron.withAlpha ((juce::uint8) 0x8c));
 
     for (size_t i = 0; i < (size_t) POINTS_DESSINES; ++i)
     {
-        const float l = gaucheAffiche[i], r = droiteAffiche[i];
-        const float px = geo.cx + 0.7071f * k * (r - l);
-        const float py = geo.cy - 0.7071f * k * (l + r);
+        const auto [px, py] = positionDuPoint (geo, i);
         g.fillRect (juce::Rectangle<float> (px - 0.75f, py - 0.75f, 1.5f, 1.5f));
     }
 }

@@ -19,6 +19,9 @@ public:
     {
         explicit Geometrie (juce::Rectangle<int> bornes);
 
+        /** The card's pixels. */
+        juce::Rectangle<int> carte() const noexcept { return juce::Rectangle<float> (x0, y0, cote, cote).getSmallestIntegerContainer(); }
+
         float cote, x0, y0, trace, demi, cx, cy;
         int hauteurMesure;
     };
@@ -69,6 +72,9 @@ private:
 
     /** The part of the card the shown points cover. */
     juce::Rectangle<int> etendueDuNuage() const noexcept;
+
+    /** Where shown point `i` lies, for a card of `geo`, at the scale the points were taken at. */
+    juce::Point<float> positionDuPoint (const Geometrie& geo, size_t i) const noexcept;
 
     void dessinerCarte (juce::Graphics&, const Palette&, const Geometrie&);
     void dessinerNuage (juce::Graphics&, const Palette&, const Geometrie&);

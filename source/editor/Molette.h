@@ -17,6 +17,12 @@ inline bool reglageFin (const juce::ModifierKeys& touches) noexcept
     return touches.isShiftDown() || touches.isCtrlDown();
 }
 
+/** What a step, a notch or a pixel of drag is worth when `touches` ask for fine steps. */
+inline double pasFin (const juce::ModifierKeys& touches) noexcept
+{
+    return reglageFin (touches) ? 0.1 : 1.0;
+}
+
 /** A burst of wheel notches as one host gesture: `commencer` runs at the
     first notch, `finir` once the wheel has rested for a moment (or at
     `terminer`, when a click or the window's closing cuts the burst short). */

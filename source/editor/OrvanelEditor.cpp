@@ -155,7 +155,7 @@ void OrvanelEditor::resized()
     zonesOpaques = { a[0], a[1], b[0], b[1] };
 
     decor->poserOmbres ({ { contour (zoneCarte), 10.0f },
-                          { { xi + (wi - cote) / 2.0f, yi + (hi - cote) / 2.0f, cote, cote }, 10.0f },
+                          { carteCarree, 10.0f },
                           { contour (boutonAuto->getBounds()), 15.0f } });
 }
 
@@ -279,6 +279,12 @@ void OrvanelEditor::rafraichir()
         repeindre (zoneAvis);
     }
 
+    rafraichirLimites();
+    imageStereo->suivre();
+}
+
+void OrvanelEditor::rafraichirLimites()
+{
     if (const auto plages = textesPlages (carte->limitesAffichees()); plages != plagesAffichees)
     {
         for (int n = 0; n < 4; ++n)
@@ -289,7 +295,6 @@ void OrvanelEditor::rafraichir()
     }
 
     carte->suivre();
-    imageStereo->suivre();
 }
 
 void OrvanelEditor::repeindre (juce::Rectangle<int> zone)

@@ -39,6 +39,9 @@ public:
         children's pictures, and repaints exactly the parts that changed. */
     void rafraichir();
 
+    /** The part of it a limit's edit needs: the band titles and the map. */
+    void rafraichirLimites();
+
     //==============================================================================
     // Public so that tests can check the layout and drive the children.
     OrvanelProcessor& processeur;

@@ -68,7 +68,17 @@ namespace
         return -1;
     }
 
-    void oublier (int& place);
+    /** Takes `place` off the files to remove on interruption. */
+    void oublier (int& place)
+    {
+        if (place < 0)
+            return;
+
+        aEffacer[place][0] = 0;
+        std::atomic_signal_fence (std::memory_order_release);
+        prises[place].store (false);
+        place = -1;
+    }
 
     /** A new empty file in `dossier`, created exclusively and never through
         a link, with a short name of its own: the target's name plus a
@@ -112,17 +122,6 @@ namespace
         return source != nullptr
             && std::all_of (blocs.begin(), blocs.end(), [&] (const EnTete::Bloc& b)
                             { return source->setPosition (b.debut) && sortie.writeFromInputStream (*source, b.taille) == b.taille; });
-    }
-
-    void oublier (int& place)
-    {
-        if (place < 0)
-            return;
-
-        aEffacer[place][0] = 0;
-        std::atomic_signal_fence (std::memory_order_release);
-        prises[place].store (false);
-        place = -1;
     }
 }
 
