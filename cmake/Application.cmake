@@ -1,4 +1,5 @@
-# The plug-in's own code: processor, editor, link member, Auto controller.
+# The plug-in's own code: processor, editor, link member, Auto controller,
+# and the Standalone application's window and audio host.
 #
 # The sources are listed once, in an INTERFACE target, and compiled twice: in
 # the plug-in against its own copy of JUCE, and in orvanel_application against
@@ -27,10 +28,21 @@ target_sources (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Objet.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Pont.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Trame.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/EtatSauve.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/FichierCourt.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/OrvanelProcessor.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Parametres.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Programmes.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Saisie.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Saisie.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/Apparence.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/Bandeau.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/Fenetre.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/FichiersEtat.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/Hote.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/LimitesFenetre.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/ReglagesAudio.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/TextesAudio.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/Traduction.cpp)
 
 target_include_directories (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source)

@@ -33,7 +33,12 @@ target_link_libraries (Orvanel
         PkgConfig::ORVANEL_LIBS_SYSTEME)
 
 # Debian's JUCE ignores the LV2URI argument: the wrapper reads this definition.
+# The Standalone runs an application of ours (French, with its own window)
+# in place of the framework's.
 target_compile_definitions (Orvanel
     PUBLIC
         ${ORVANEL_DEFINITIONS_JUCE}
-        JucePlugin_LV2URI="urn:quilmet:orvanel")
+        JucePlugin_LV2URI="urn:quilmet:orvanel"
+        JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+
+target_sources (Orvanel_Standalone PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/Application.cpp)

@@ -106,8 +106,19 @@ std::uint64_t Auto::nouveauTour (bool ecoute, bool garderEcrits)
     return nouveau;
 }
 
+juce::String Auto::silence() const
+{
+    return raisonDuSilence ? raisonDuSilence() : juce::String();
+}
+
 void Auto::lancer()
 {
+    if (const auto raison = silence(); raison.isNotEmpty())
+    {
+        echouer (raison);
+        return;
+    }
+
     if (longueurCapture() == 0 || ! analyse)
     {
         echouer (utf8 ("le plugin n'est pas encore prêt : relance la lecture"));
@@ -243,6 +254,13 @@ void Auto::timerCallback()
 
 void Auto::finirEcoute()
 {
+    // Listening to an input that cannot be heard only wastes the 25 seconds.
+    if (const auto raison = silence(); raison.isNotEmpty())
+    {
+        echouer (raison);
+        return;
+    }
+
     const auto vu = enregistrement.load (std::memory_order_acquire);
 
     // A re-preparation started the capture over: its 25 seconds start over too.

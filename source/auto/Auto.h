@@ -71,6 +71,13 @@ public:
     /** The analysis; the processor installs the auto-setting rules. */
     Analyse analyse;
 
+    /** Why no sound can reach the capture, when whoever plays the audio
+        knows it (the Standalone application: no input device, its input
+        muted); empty, or giving an empty text, in a plug-in host. A run
+        fails with this reason at its start and as soon as it appears while
+        listening. Message thread. */
+    std::function<juce::String()> raisonDuSilence;
+
 private:
     // Guards `message`, and makes the runs' starts and ends, the snapshot and
     // `preparer` (which may come from another thread than the message thread)
@@ -117,6 +124,9 @@ private:
     /** Begins a new tour, listening or not, keeping the frame count or
         starting from none; returns the word it stored. Under `verrou`. */
     std::uint64_t nouveauTour (bool ecoute, bool garderEcrits);
+
+    /** The reason `raisonDuSilence` gives, or none. */
+    juce::String silence() const;
 
     void finirEcoute();
     void recueillir();

@@ -1,103 +1,14 @@
 #include "OrvanelProcessor.h"
+#include "EtatSauve.h"
 #include "Programmes.h"
 
 #include "auto/AutoStereo.h"
 #include "editor/OrvanelEditor.h"
 #include "link/Pont.h"
 
-#include <cctype>
-#include <cfloat>
 #include <cmath>
 #include <locale>
 #include <sstream>
-#include <string_view>
-
-namespace
-{
-    /** Whether every '&' begins one of XML's five named entities or a whole
-        numeric reference ("&#38;", "&#x26;"), as JUCE's writer makes them. */
-    bool entitesCompletes (std::string_view vue)
-    {
-        const auto chiffre = [] (char c, bool hexa)
-        {
-            return hexa ? std::isxdigit ((unsigned char) c) != 0 : std::isdigit ((unsigned char) c) != 0;
-        };
-
-        for (auto i = vue.find ('&'); i != std::string_view::npos; i = vue.find ('&', i + 1))
-        {
-            const auto reste = vue.substr (i + 1);
-            bool nommee = false;
-
-            for (const std::string_view nom : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-                nommee = nommee || reste.substr (0, nom.size()) == nom;
-
-            if (nommee)
-                continue;
-
-            if (reste.empty() || reste[0] != '#')
-                return false;
-
-            const bool hexa = reste.size() > 1 && (reste[1] == 'x' || reste[1] == 'X');
-            size_t k = hexa ? 2 : 1;
-            const size_t premier = k;
-
-            while (k < reste.size() && chiffre (reste[k], hexa))
-                ++k;
-
-            const auto chiffres = k - premier;
-
-            if (chiffres == 0 || chiffres > (hexa ? 8u : 12u) || k >= reste.size() || reste[k] != ';')
-                return false;
-        }
-
-        return true;
-    }
-
-    /** Whether JUCE's XML parser can be given this text safely. It reads past
-        the end of text that is not valid UTF-8 or that holds a character
-        reference it cannot finish ("&#x" at the end of the text), and loops
-        for ever on a processing instruction followed by text inside an
-        element ("<a><?x?>b"). Saved states never hold any of these (the only
-        "<?" is the declaration at the start), so such a block is ignored like
-        any other that does not parse. */
-    bool texteAcceptable (const char* texte, int longueur)
-    {
-        if (! juce::CharPointer_UTF8::isValidString (texte, longueur))
-            return false;
-
-        const std::string_view vue (texte, (size_t) longueur);
-
-        if (! entitesCompletes (vue))
-            return false;
-
-        auto debut = vue.find_first_not_of (" \t\r\n");
-
-        if (debut != std::string_view::npos && vue.compare (debut, 2, "<?") == 0)
-        {
-            const auto fin = vue.find ("?>", debut + 2);
-            debut = fin == std::string_view::npos ? vue.size() : fin + 2;
-        }
-        else
-        {
-            debut = 0;
-        }
-
-        return vue.find ("<?", debut) == std::string_view::npos;
-    }
-
-    /** The value a saved "value" attribute gives a parameter that holds
-        `actuelle`: its own when not finite, else brought within the range of
-        a float (the parameter then clamps it to its own range). */
-    float valeurChargee (const juce::var& texte, float actuelle)
-    {
-        const auto v = (double) texte;
-
-        if (! std::isfinite (v))
-            return actuelle;
-
-        return (float) juce::jlimit ((double) -FLT_MAX, (double) FLT_MAX, v);
-    }
-}
 
 OrvanelProcessor::OrvanelProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -215,41 +126,15 @@ void OrvanelProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void OrvanelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
-        return;
+    using orvanel::etat::Verdict;
 
-    if (sizeInBytes > 8)
-    {
-        const auto* octets = static_cast<const char*> (data);
-        const auto longueur = (int) juce::ByteOrder::littleEndianInt (octets + 4);
+    // A state of ours that names nothing usable still becomes the tree's
+    // state (its other children are kept, as the host gave them); it
+    // changes no value.
+    auto lecture = orvanel::etat::lire (data, sizeInBytes, parametres);
 
-        if (longueur > 0 && ! texteAcceptable (octets + 8, juce::jmin (longueur, sizeInBytes - 8)))
-            return;
-    }
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->hasTagName (parametres.state.getType()))
-        return;
-
-    auto etat = juce::ValueTree::fromXml (*xml);
-
-    // A value that is not a number ("nan", "inf", "1e999") is no value: that
-    // parameter keeps its current one.
-    for (auto enfant : etat)
-        if (auto* p = parametres.getRawParameterValue (enfant["id"].toString()); p != nullptr && enfant.hasProperty ("value"))
-            enfant.setProperty ("value", valeurChargee (enfant["value"], p->load()), nullptr);
-
-    // The parameter tree gives a parameter that the loaded state leaves out
-    // its default value; a partial state must change only what it names, so
-    // the missing parameters join it first with their current values.
-    for (const auto& id : orvanel::parametres::ids())
-        if (! etat.getChildWithProperty ("id", id).isValid())
-            etat.appendChild (juce::ValueTree ("PARAM", { { "id", id },
-                                                          { "value", parametres.getRawParameterValue (id)->load() } }),
-                              nullptr);
-
-    parametres.replaceState (etat);
+    if (lecture.verdict == Verdict::lu || lecture.verdict == Verdict::sansReglage)
+        parametres.replaceState (lecture.arbre);
 }
 
 void OrvanelProcessor::updateTrackProperties (const TrackProperties& proprietes)

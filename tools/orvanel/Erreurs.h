@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/FichierCourt.h"
+
 #include <juce_core/juce_core.h>
 
 #include <exception>
@@ -32,6 +34,5 @@ struct ErreurTraitement : std::runtime_error
     French message; anything else gets one, never a library's English. */
 juce::String raison (const std::exception_ptr& erreur);
 
-/** A system error (an errno value) in French: "disque plein", "permission refusée"... */
-juce::String raisonSysteme (int erreur);
+using orvanel::fichiers::raisonSysteme;
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace orvanel::etat
+{
+/** What a saved block turned out to be. */
+enum class Verdict
+{
+    lu,             // a state of ours, with at least one setting it can load
+    sansReglage,    // a state of ours that names no parameter with a usable value
+    vide,           // no bytes at all
+    etranger,       // not a state of ours: another format, or another plug-in's state
+    abime           // our header, but the text behind it is cut short or does not parse
+};
+
+/** A saved block as the processor loads it. */
+struct Lecture
+{
+    Verdict verdict = Verdict::etranger;
+
+    /** For `lu` and `sansReglage`: the tree to make the parameter tree's
+        state. Every parameter has a child in it: those the block leaves out,
+        or gives a value that is not a number, hold their current value. */
+    juce::ValueTree arbre;
+};
+
+/** Reads a saved block (the eight-byte header, then the XML text) against
+    `parametres`, whose current values fill in what the block does not set.
+    Never throws; any block whatever, `donnees` null included, gives a
+    verdict. Message thread (it reads the current values). */
+Lecture lire (const void* donnees, int taille, const juce::AudioProcessorValueTreeState& parametres);
+}

@@ -1,0 +1,166 @@
+#include "Hote.h"
+#include "processor/Parametres.h"
+
+namespace orvanel::autonome
+{
+namespace
+{
+    juce::String utf8 (const char* texte) { return juce::String::fromUTF8 (texte); }
+
+    // The framework's own Standalone kept these; earlier settings carry over.
+    const char* const CLE_PERIPHERIQUES = "audioSetup";
+    const char* const CLE_ENTREE_COUPEE = "shouldMuteInput";
+    const char* const CLE_ETAT = "filterState";
+
+    // Why Auto hears nothing; the window's options menu is "Options".
+    const char* const AUCUNE_ENTREE = "aucune entrée audio : choisis-en une dans Options";
+    const char* const ENTREE_COUPEE = "l'entrée est coupée : active-la dans Options";
+}
+
+Hote::Hote (std::unique_ptr<OrvanelProcessor> p, juce::PropertySet* r)
+    : entreeCoupee (true), reglages (r), processeurPossede (std::move (p))
+{
+    jassert (processeurPossede != nullptr);
+
+    processeurPossede->disableNonMainBuses();
+    processeurPossede->setRateAndBufferSizeDetails (44100, 512);
+
+    entreeCoupee.addListener (this);
+    processeurPossede->reglageAuto.raisonDuSilence = [this] { return raisonDuSilence(); };
+}
+
+Hote::~Hote()
+{
+    entreeCoupee.removeListener (this);
+
+    // No callback may reach the processor once it starts going.
+    peripheriques.removeAudioCallback (this);
+    peripheriques.closeAudioDevice();
+    lecteur.setProcessor (nullptr);
+    processeurPossede->reglageAuto.raisonDuSilence = nullptr;
+}
+
+void Hote::demarrer()
+{
+    std::unique_ptr<juce::XmlElement> configuration;
+
+    if (reglages != nullptr)
+    {
+        configuration = reglages->getXmlValue (CLE_PERIPHERIQUES);
+        entreeCoupee = reglages->getBoolValue (CLE_ENTREE_COUPEE, true);
+
+        juce::MemoryBlock etat;
+
+        if (etat.fromBase64Encoding (reglages->getValue (CLE_ETAT)) && etat.getSize() > 0)
+            processeurPossede->setStateInformation (etat.getData(), (int) etat.getSize());
+    }
+
+    lecteur.setProcessor (processeurPossede.get());
+    peripheriques.addAudioCallback (this);
+
+    // A device that will not open leaves none: the window's settings say so
+    // and Auto tells the user to choose one.
+    peripheriques.initialise (processeurPossede->getMainBusNumInputChannels(),
+                              processeurPossede->getMainBusNumOutputChannels(),
+                              configuration.get(), true);
+}
+
+juce::String Hote::raisonDuSilence()
+{
+    auto* appareil = peripheriques.getCurrentAudioDevice();
+
+    if (appareil == nullptr || ! appareil->isPlaying() || appareil->getActiveInputChannels().isZero())
+        return utf8 (AUCUNE_ENTREE);
+
+    if ((bool) entreeCoupee.getValue())
+        return utf8 (ENTREE_COUPEE);
+
+    return {};
+}
+
+void Hote::sauverReglages()
+{
+    if (reglages == nullptr)
+        return;
+
+    juce::MemoryBlock etat;
+    processeurPossede->getStateInformation (etat);
+    reglages->setValue (CLE_ETAT, etat.toBase64Encoding());
+
+    if (const auto configuration = peripheriques.createStateXml())
+        reglages->setValue (CLE_PERIPHERIQUES, configuration.get());
+
+    reglages->setValue (CLE_ENTREE_COUPEE, (bool) entreeCoupee.getValue());
+}
+
+void Hote::remettreParDefaut()
+{
+    std::vector<std::pair<juce::String, float>> defauts;
+
+    for (const auto& id : orvanel::parametres::ids())
+        if (auto* parametre = processeurPossede->parametres.getParameter (id))
+            defauts.emplace_back (id, parametre->convertFrom0to1 (parametre->getDefaultValue()));
+
+    orvanel::parametres::poserEnGestes (processeurPossede->parametres, defauts);
+}
+
+void Hote::valueChanged (juce::Value&)
+{
+    couper.store ((bool) entreeCoupee.getValue(), std::memory_order_relaxed);
+}
+
+//==============================================================================
+void Hote::audioDeviceAboutToStart (juce::AudioIODevice* appareil)
+{
+    tailleBloc = juce::jmax (1, appareil->getCurrentBufferSizeSamples());
+    tranchesEntree.assign ((size_t) appareil->getActiveInputChannels().countNumberOfSetBits(), nullptr);
+    tranchesSortie.assign ((size_t) appareil->getActiveOutputChannels().countNumberOfSetBits(), nullptr);
+    silence.setSize ((int) tranchesEntree.size(), tailleBloc);
+    silence.clear();
+
+    lecteur.audioDeviceAboutToStart (appareil);
+}
+
+void Hote::audioDeviceStopped()
+{
+    tailleBloc = 0;
+    lecteur.audioDeviceStopped();
+}
+
+void Hote::audioDeviceIOCallbackWithContext (const float* const* entrees, int nombreEntrees,
+                                             float* const* sorties, int nombreSorties,
+                                             int nombre, const juce::AudioIODeviceCallbackContext& contexte)
+{
+    // Only between a start and a stop does the device call; a block before would find nothing sized.
+    if (tailleBloc <= 0)
+    {
+        for (int c = 0; c < nombreSorties; ++c)
+            if (sorties[c] != nullptr)
+                juce::FloatVectorOperations::clear (sorties[c], nombre);
+
+        return;
+    }
+
+    const bool muet = couper.load (std::memory_order_relaxed);
+    const int ne = juce::jmin (nombreEntrees, (int) tranchesEntree.size());
+    const int ns = juce::jmin (nombreSorties, (int) tranchesSortie.size());
+
+    for (int debut = 0; debut < nombre; debut += tailleBloc)
+    {
+        const int n = juce::jmin (tailleBloc, nombre - debut);
+
+        for (int c = 0; c < ne; ++c)
+            tranchesEntree[(size_t) c] = muet ? silence.getReadPointer (c) : entrees[c] + debut;
+
+        for (int c = 0; c < ns; ++c)
+            tranchesSortie[(size_t) c] = sorties[c] + debut;
+
+        lecteur.audioDeviceIOCallbackWithContext (tranchesEntree.data(), ne, tranchesSortie.data(), ns, n, contexte);
+    }
+
+    // Channels the player was not given stay silent rather than hold what the device left there.
+    for (int c = ns; c < nombreSorties; ++c)
+        if (sorties[c] != nullptr)
+            juce::FloatVectorOperations::clear (sorties[c], nombre);
+}
+}
