@@ -1,5 +1,5 @@
-# The plug-in's own code: processor, editor, link member, Auto controller,
-# and the Standalone application's window and audio host.
+# The plug-in's own code: processor, editor, link member, Auto controller;
+# and, apart, the Standalone application's window and audio host.
 #
 # The sources are listed once, in an INTERFACE target, and compiled twice: in
 # the plug-in against its own copy of JUCE, and in orvanel_application against
@@ -33,7 +33,21 @@ target_sources (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/OrvanelProcessor.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Parametres.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Programmes.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Saisie.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Saisie.cpp)
+
+target_include_directories (orvanel_sources_application INTERFACE
+    ${CMAKE_CURRENT_SOURCE_DIR}/source)
+
+# The compiled-in resources are plain data: one library serves every target.
+# RapidJSON is header-only: the link's reader compiles it in.
+target_link_libraries (orvanel_sources_application INTERFACE orvanel_ressources)
+target_include_directories (orvanel_sources_application SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
+
+# Only the Standalone format builds these in; the tests reach them through
+# orvanel_application.
+add_library (orvanel_sources_autonome INTERFACE)
+
+target_sources (orvanel_sources_autonome INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/Apparence.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/Bandeau.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/Fenetre.cpp
@@ -44,19 +58,12 @@ target_sources (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/TextesAudio.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/Traduction.cpp)
 
-target_include_directories (orvanel_sources_application INTERFACE
-    ${CMAKE_CURRENT_SOURCE_DIR}/source)
-
-# The compiled-in resources are plain data: one library serves every target.
-# RapidJSON is header-only: the link's reader compiles it in.
-target_link_libraries (orvanel_sources_application INTERFACE orvanel_ressources)
-target_include_directories (orvanel_sources_application SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
-
 add_library (orvanel_application STATIC)
 
 target_link_libraries (orvanel_application
     PRIVATE
         orvanel_sources_application
+        orvanel_sources_autonome
         orvanel_avertissements
     PUBLIC
         orvanel_signal

@@ -42,3 +42,4 @@ target_compile_definitions (Orvanel
         JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 
 target_sources (Orvanel_Standalone PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/Application.cpp)
+target_link_libraries (Orvanel_Standalone PRIVATE orvanel_sources_autonome)

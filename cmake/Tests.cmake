@@ -43,8 +43,11 @@ add_executable (orvanel_tests
     tests/support/CompteurAllocations.cpp
     tests/support/Ecran.cpp
     tests/support/Editeur.cpp
+    tests/support/IndicesX.cpp
+    tests/support/PeripheriqueEssai.cpp
     tests/support/Processus.cpp
     tests/ApparenceTest.cpp
+    tests/AutonomeTest.cpp
     tests/ArbreTest.cpp
     tests/BoutonAutoTest.cpp
     tests/CarteTest.cpp
@@ -61,6 +64,8 @@ add_executable (orvanel_tests
     tests/EtatTest.cpp
     tests/NonFiniTest.cpp)
 orvanel_programme_de_tests (orvanel_tests 52310)
+# The Standalone's window hints are read from the X server, as a window manager reads them.
+target_link_libraries (orvanel_tests PRIVATE X11)
 # The editor's pictures land here, for people to look at.
 target_compile_definitions (orvanel_tests PRIVATE ORVANEL_CAPTURES="${CMAKE_BINARY_DIR}/screenshots")
 gtest_discover_tests (orvanel_tests DISCOVERY_TIMEOUT 60)

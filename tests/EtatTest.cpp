@@ -1,3 +1,4 @@
+#include "processor/EtatSauve.h"
 #include "processor/OrvanelProcessor.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +140,7 @@ TEST (EtatSauve, ChargementsPartielsEtBornes)
         { "au-dessus du maximum", etat (param ("elargir3", "250")), { { "elargir3", 100.0f } } },
         { "valeur ajustée", etat (param ("coupe3", "1234.5")), { { "coupe3", 1230.0f } } },
         { "id inconnu ignoré", etat ("<PARAM id=\"volume\" value=\"3\"/>" + param ("mono1", "7")), { { "mono1", 7.0f } } },
-        { "références de caractères", etat (param ("coupe2", "2&#48;&#x30;0") + param ("mono&#x32;", "1&amp;") + "<!-- &lt;&gt; -->"),
+        { "références de caractères", etat (param ("coupe2", "2&#48;&#x30;0") + param ("mono&#x32;", "&#49;") + "<!-- &lt;&gt; -->"),
           { { "coupe2", 2000.0f }, { "mono2", 1.0f } } },
     };
 
@@ -155,6 +156,70 @@ TEST (EtatSauve, ChargementsPartielsEtBornes)
 
         charger (p, bloc (c.texte));
         EXPECT_EQ (valeurs (p), attendu);
+    }
+}
+
+TEST (EtatSauve, UneValeurQuiNEstPasUnNombreGardeLaValeurCourante)
+{
+    // Each text as a PARAM's value: a number (with its value once loaded), or not.
+    struct Cas { const char* texte; std::optional<float> lu; };
+    const Cas cas[] {
+        { "abc", {} }, { "", {} }, { " ", {} }, { "1&amp;", {} }, { "12abc", {} }, { "0x10", {} },
+        { "1,5", {} }, { "--3", {} }, { "+", {} }, { "nan", {} }, { "inf", {} }, { "-1e999", {} },
+        { "1500", 1500.0f }, { " 1500 ", 1500.0f }, { "+1500", 1500.0f }, { "1.5e3", 1500.0f },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.texte);
+        OrvanelProcessor p;
+        regler (p, "coupe2", 1000.0f);
+        regler (p, "mono1", 20.0f);
+
+        const auto texte = etat (param ("coupe2", c.texte) + param ("mono1", "7"));
+
+        charger (p, bloc (texte));
+        EXPECT_EQ (valeur (p, "coupe2"), c.lu.value_or (1000.0f));
+        EXPECT_EQ (valeur (p, "mono1"), 7.0f);     // the rest of the state still loads
+    }
+}
+
+TEST (EtatSauve, VerdictDesBlocs)
+{
+    using orvanel::etat::Verdict;
+    const auto valide = etat (param ("coupe2", "2000.0"));
+    auto tronque = bloc (valide);
+    tronque.setSize (tronque.getSize() / 2);
+
+    struct Cas { const char* nom; juce::MemoryBlock b; Verdict verdict; };
+    const Cas cas[] {
+        { "valide", bloc (valide), Verdict::lu },
+        { "paramètre sans valeur", bloc (etat ("<PARAM id=\"mono2\"/>")), Verdict::lu },
+        { "vide", juce::MemoryBlock(), Verdict::vide },
+        { "autre format", juce::MemoryBlock ("bonjour tout le monde", 21), Verdict::etranger },
+        { "état d'un autre plug-in", bloc (etat (param ("gain", "1"), "AUTRE")), Verdict::etranger },
+        { "coupé en deux", tronque, Verdict::abime },
+        { "pas du XML", bloc ("bonjour"), Verdict::abime },
+        { "aucun paramètre", bloc (etat ("")), Verdict::sansReglage },
+        { "seulement des inconnus", bloc (etat (param ("volume", "3"))), Verdict::sansReglage },
+        { "seulement des non-nombres", bloc (etat (param ("coupe2", "abc") + param ("mono1", "nan"))), Verdict::sansReglage },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        OrvanelProcessor p;
+        regler (p, "coupe2", 1000.0f);
+        const auto avant = valeurs (p);
+        const auto lecture = orvanel::etat::lire (c.b.getData(), (int) c.b.getSize(), p.parametres);
+        EXPECT_EQ (lecture.verdict, c.verdict);
+
+        // What the processor loads of a block that holds no usable setting is nothing.
+        if (c.verdict != Verdict::lu)
+        {
+            charger (p, c.b);
+            EXPECT_EQ (valeurs (p), avant);
+        }
     }
 }
 
@@ -195,10 +260,10 @@ TEST (EtatSauve, BlocsMalFormesIgnores)
         EXPECT_EQ (valeurs (p), avant);
     }
 
-    // A length beyond the block is read up to the block's end.
+    // A length beyond the block tells a block cut short, even where what remains parses.
     OrvanelProcessor p;
     charger (p, bloc (valide, MAGIQUE, 1 << 30));
-    EXPECT_EQ (valeur (p, "coupe2"), 2000.0f);
+    EXPECT_EQ (valeur (p, "coupe2"), 800.0f);
 
     // No data, whatever size the host claims.
     for (const int taille : { 0, 9, 4096 })

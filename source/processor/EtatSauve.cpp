@@ -120,7 +120,9 @@ Lecture lire (const void* donnees, int taille, const juce::AudioProcessorValueTr
 
     const auto longueur = (int) juce::ByteOrder::littleEndianInt (octets + 4);
 
-    if (longueur <= 0 || ! texteAcceptable (octets + 8, juce::jmin (longueur, taille - 8)))
+    // A header that announces more text than the block holds belongs to a
+    // block cut short: whatever part of it parses is not the state saved.
+    if (longueur <= 0 || longueur > taille - 8 || ! texteAcceptable (octets + 8, longueur))
         return { Verdict::abime, {} };
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (donnees, taille);

@@ -59,7 +59,7 @@ namespace
 
     juce::Result echecEcriture (const juce::File& fichier, int erreur)
     {
-        return juce::Result::fail (utf8 ("impossible d'écrire « ") + fichier.getFullPathName() + utf8 (" » : ") + raisonSysteme (erreur));
+        return juce::Result::fail (utf8 ("impossible d'écrire «\u00a0") + fichier.getFullPathName() + utf8 ("\u00a0» : ") + raisonSysteme (erreur));
     }
 }
 
@@ -97,7 +97,9 @@ FichierLu lireCourt (const juce::File& fichier, size_t maximum)
     const auto echec = [&] (int erreur)
     {
         resultat.issue = FichierLu::Issue::echec;
-        resultat.raison = raisonSysteme (erreur);
+
+        // What is missing when a file cannot be opened for reading is the file.
+        resultat.raison = erreur == ENOENT ? utf8 ("fichier introuvable") : raisonSysteme (erreur);
         return std::move (resultat);
     };
 

@@ -69,5 +69,18 @@ void Apparence::layoutFileBrowserComponent (juce::FileBrowserComponent& navigate
         composant->setTitle (TRANS ("Files"));
 
     LookAndFeel_V4::layoutFileBrowserComponent (navigateur, liste, apercu, chemin, nom, remonter);
+
+    // The name field's label sits at its left in room made for "file:";
+    // "fichier :" needs more, taken from the field.
+    for (auto* enfant : navigateur.getChildren())
+    {
+        if (auto* etiquette = dynamic_cast<juce::Label*> (enfant); etiquette != nullptr && etiquette->getAttachedComponent() == nom)
+        {
+            const int voulu = juce::roundToInt (etiquette->getFont().getStringWidthFloat (etiquette->getText())) + 16;
+
+            if (nom->getX() < voulu)
+                nom->setBounds (nom->getBounds().withLeft (voulu));
+        }
+    }
 }
 }

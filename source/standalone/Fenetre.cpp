@@ -346,7 +346,7 @@ void Fenetre::enregistrer (const juce::File& fichier)
 void Fenetre::avertir (const juce::String& titre, const juce::String& message)
 {
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withIconType (juce::MessageBoxIconType::NoIcon)
                                       .withTitle (titre)
                                       .withMessage (message)
                                       .withButton ("OK")

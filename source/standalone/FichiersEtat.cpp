@@ -11,9 +11,11 @@ namespace
     // A saved state takes under a kilobyte; a file far larger is something else.
     constexpr size_t TAILLE_MAX = 1 << 20;
 
+    // Between French quotes, held to the name by no-break spaces: a line
+    // never begins with the closing one.
     juce::String cite (const juce::File& fichier)
     {
-        return utf8 ("« ") + fichier.getFullPathName() + utf8 (" »");
+        return utf8 ("«\u00a0") + fichier.getFullPathName() + utf8 ("\u00a0»");
     }
 }
 

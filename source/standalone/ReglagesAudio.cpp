@@ -88,8 +88,9 @@ int ReglagesAudio::hauteurIdeale() const
     for (const auto* liste : { &type, &sortie, &entree, &canauxSortie, &canauxEntree, &frequence, &tampon })
         lignes += liste->isVisible() ? 1 : 0;
 
-    // The lists, the muting, the test tone and the state line.
-    return 2 * MARGE + (lignes + 3) * (LIGNE + ECART);
+    // The lists, the muting, the test tone and, when it says something, the state line.
+    lignes += etat.getText().isEmpty() ? 2 : 3;
+    return 2 * MARGE + lignes * (LIGNE + ECART) - ECART;
 }
 
 void ReglagesAudio::paint (juce::Graphics& g)
@@ -202,7 +203,11 @@ void ReglagesAudio::actualiser()
         etat.setColour (juce::Label::textColourId, findColour (juce::Label::textColourId));
     }
 
-    resized();
+    // The dialog follows the panel's height: rows come and go with the driver.
+    if (getWidth() > 0 && getHeight() != hauteurIdeale())
+        setSize (getWidth(), hauteurIdeale());
+    else
+        resized();
 }
 
 void ReglagesAudio::remplirCanaux (juce::ComboBox& liste, const juce::StringArray& noms, const juce::BigInteger& actifs)
