@@ -383,6 +383,14 @@ TEST (Autonome, LeGestionnaireDeFenetresVoitLesLimites)
     auto& f = *a.fenetre;
     const auto bord = f.getContentComponentBorder();
 
+    // As the window first shows, painted once: the framework writes its
+    // hints again at its first paint.
+    essais::attendre (200);
+    const auto auDebut = essais::lireIndicesX (f.getWindowHandle());
+    ASSERT_TRUE (auDebut.has_value());
+    EXPECT_TRUE (auDebut->minimum && auDebut->maximum);
+    EXPECT_EQ (auDebut->largeurMin, 760 + bord.getLeftAndRight());
+
     // The plug-in window goes from 760 × 500 to 1400 × 900; the window adds
     // its title bar and edges, and the strip while the input is muted.
     for (const bool coupee : { true, false })

@@ -184,6 +184,19 @@ void Fenetre::closeButtonPressed()
         quitter();
 }
 
+void Fenetre::paint (juce::Graphics& g)
+{
+    juce::DocumentWindow::paint (g);
+
+    // A new peer's first paint comes after the framework has set its bounds
+    // once more, with hints that have no limits.
+    if (auto* pair = getPeer(); pair != nullptr && pair->getUniqueID() != pairInforme)
+    {
+        pairInforme = pair->getUniqueID();
+        publierLimites (*this, limites);
+    }
+}
+
 void Fenetre::resized()
 {
     juce::DocumentWindow::resized();

@@ -30,6 +30,7 @@ public:
     ~Fenetre() override;
 
     void closeButtonPressed() override;
+    void paint (juce::Graphics&) override;
     void resized() override;
     void moved() override;
     void lookAndFeelChanged() override;
@@ -87,6 +88,10 @@ private:
     std::function<void()> quitter;
     Contenu* contenu = nullptr;     // owned by the window
     juce::Value entreeCoupee;
+
+    // The window system peer the limits were last told through, by its id:
+    // the framework writes its own hints again at a new peer's first paint.
+    juce::uint32 pairInforme = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Fenetre)
 };
