@@ -282,7 +282,7 @@ TEST (Autonome, AucunTexteAnglais)
         auto* enregistrement = surLeBureau<juce::FileChooserDialogBox>();
         ASSERT_NE (enregistrement, nullptr);
         textes.recueillir ("enregistrement", *enregistrement);
-        auto* enregistrer = boutonNomme (*enregistrement, "Enregistrer");
+        auto* enregistrer = boutonNomme (*enregistrement, juce::translate ("Save"));
         ASSERT_NE (enregistrer, nullptr);
         enregistrer->triggerClick();
         essais::attendre (50);
@@ -313,6 +313,21 @@ TEST (Autonome, AucunTexteAnglais)
         sansCarte.fenetre->ouvrirReglagesAudio();
         ASSERT_NE (sansCarte.fenetre->dialogueAudio.getComponent(), nullptr);
         textes.recueillir ("réglages audio sans carte", *sansCarte.fenetre->dialogueAudio);
+    }
+
+    {
+        // The names the system's sound library gives, and a device that will not open.
+        Autonome systeme (std::vector<Carte> { { "Default ALSA Output (currently PulseAudio Sound Server)", 2, 2 },
+                                               { "HDMI Audio Output", 0, 2, "Could not open device: Device or resource busy" } });
+        systeme.fenetre->ouvrirReglagesAudio();
+        auto* dialogue = systeme.fenetre->dialogueAudio.getComponent();
+        ASSERT_NE (dialogue, nullptr);
+        auto* panneau = premier<ReglagesAudio> (*dialogue);
+        ASSERT_NE (panneau, nullptr);
+        panneau->sortie.setSelectedItemIndex (1);
+        essais::attendre (20);
+        EXPECT_TRUE (panneau->etat.getText().startsWith (utf8 ("Ce périphérique ne s'ouvre pas : "))) << panneau->etat.getText();
+        textes.recueillir ("réglages audio du système", *dialogue);
     }
 
     // Each place was read: some of its French is there.

@@ -4,8 +4,8 @@ namespace essais
 {
 PeripheriqueEssai* PeripheriqueEssai::courant = nullptr;
 
-PeripheriqueEssai::PeripheriqueEssai (const juce::String& nom, int entrees, int sorties)
-    : juce::AudioIODevice (nom, "Essai"), canauxEntree (entrees), canauxSortie (sorties)
+PeripheriqueEssai::PeripheriqueEssai (const juce::String& nom, int entrees, int sorties, const juce::String& r)
+    : juce::AudioIODevice (nom, "Essai"), canauxEntree (entrees), canauxSortie (sorties), refus (r)
 {
     courant = this;
 }
@@ -31,6 +31,9 @@ juce::StringArray PeripheriqueEssai::getInputChannelNames()   { return noms ("En
 
 juce::String PeripheriqueEssai::open (const juce::BigInteger& entrees, const juce::BigInteger& sorties, double f, int t)
 {
+    if (refus.isNotEmpty())
+        return refus;
+
     entreesActives = entrees;
     entreesActives.setRange (canauxEntree, juce::jmax (0, entrees.getHighestBit() + 1 - canauxEntree), false);
     sortiesActives = sorties;
@@ -109,7 +112,7 @@ juce::AudioIODevice* TypeEssai::createDevice (const juce::String& sortie, const 
 {
     for (const auto& c : cartes)
         if (c.nom == (sortie.isNotEmpty() ? sortie : entree))
-            return new PeripheriqueEssai (c.nom, c.entrees, c.sorties);
+            return new PeripheriqueEssai (c.nom, c.entrees, c.sorties, c.refus);
 
     return nullptr;
 }

@@ -10,7 +10,8 @@ namespace essais
 class PeripheriqueEssai final : public juce::AudioIODevice
 {
 public:
-    PeripheriqueEssai (const juce::String& nom, int canauxEntree, int canauxSortie);
+    /** `refus`, when given, is what `open` answers: a device that will not open. */
+    PeripheriqueEssai (const juce::String& nom, int canauxEntree, int canauxSortie, const juce::String& refus = {});
     ~PeripheriqueEssai() override;
 
     juce::StringArray getOutputChannelNames() override;
@@ -46,6 +47,7 @@ public:
 
 private:
     const int canauxEntree, canauxSortie;
+    const juce::String refus;
     juce::BigInteger entreesActives, sortiesActives;
     double frequence = 48000.0;
     int tampon = 512;
@@ -54,7 +56,8 @@ private:
 };
 
 /** A driver with the devices a test gives it, each as (name, inputs,
-    outputs); none at all stands for a computer without a sound card. */
+    outputs, what it answers when it will not open); none at all stands for
+    a computer without a sound card. */
 class TypeEssai final : public juce::AudioIODeviceType
 {
 public:
@@ -62,6 +65,7 @@ public:
     {
         juce::String nom;
         int entrees = 2, sorties = 2;
+        juce::String refus = {};
     };
 
     explicit TypeEssai (std::vector<Carte> cartes);
