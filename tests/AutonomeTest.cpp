@@ -131,13 +131,13 @@ namespace
         descriptions and help) of some window, with where it was found. */
     struct Textes
     {
-        void ajouter (const juce::String& ou, const juce::String& texte)
+        void ajouter (const char* ou, const juce::String& texte)
         {
             if (texte.isNotEmpty())
                 vus.push_back ({ ou, texte });
         }
 
-        void recueillir (const juce::String& ou, juce::Component& c)
+        void recueillir (const char* ou, juce::Component& c)
         {
             if (c.isOnDesktop())
                 ajouter (ou, c.getName());
@@ -175,7 +175,7 @@ namespace
                 recueillir (ou, *enfant);
         }
 
-        void recueillir (const juce::String& ou, const juce::PopupMenu& menu)
+        void recueillir (const char* ou, const juce::PopupMenu& menu)
         {
             for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
                 ajouter (ou, it.getItem().text);
@@ -186,7 +186,7 @@ namespace
             return std::any_of (vus.begin(), vus.end(), [&] (const auto& v) { return v.second == texte; });
         }
 
-        std::vector<std::pair<juce::String, juce::String>> vus;
+        std::vector<std::pair<const char*, juce::String>> vus;   // where (UTF-8), what
     };
 
     // What the framework's Standalone, its audio settings, file choosers,
@@ -568,7 +568,7 @@ TEST (Autonome, ChargerUnEtat)
             return f;
         };
     };
-    const auto texte = [] (const char* t) { return [t] (const juce::File& f) { f.replaceWithText (t); return f; }; };
+    const auto texte = [] (const char* t) { return [t] (const juce::File& f) { f.replaceWithText (utf8 (t)); return f; }; };
 
     const Cas cas[] {
         { "octets au hasard", ecrire (hasard), " n'est pas un état d'Orvanel.", {} },
@@ -600,7 +600,7 @@ TEST (Autonome, ChargerUnEtat)
         for (const auto& [id, v] : c.apres)
             attendu[(size_t) orvanel::parametres::ids().indexOf (id)] = v;
 
-        const auto fichier = c.creer (dossier.getChildFile (juce::String (c.nom).retainCharacters ("abcdefghijklmnopqrstuvwxyz") + ".etat"));
+        const auto fichier = c.creer (dossier.getChildFile (utf8 (c.nom).retainCharacters ("abcdefghijklmnopqrstuvwxyz") + ".etat"));
         a.fenetre->charger (fichier);
         const auto avis = avisAffiche();
 
