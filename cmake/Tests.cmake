@@ -18,7 +18,10 @@ function (orvanel_programme_de_tests cible port)
 endfunction()
 
 # The suites where several threads meet: also built under ThreadSanitizer.
-add_executable (orvanel_tests_fils tests/AutoTest.cpp)
+add_executable (orvanel_tests_fils
+    tests/support/PeripheriqueEssai.cpp
+    tests/AutoTest.cpp
+    tests/AutonomeFilsTest.cpp)
 orvanel_programme_de_tests (orvanel_tests_fils 52310)
 gtest_discover_tests (orvanel_tests_fils DISCOVERY_TIMEOUT 60 PROPERTIES LABELS fils)
 
