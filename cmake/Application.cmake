@@ -30,6 +30,7 @@ target_sources (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Trame.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/EtatSauve.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/FichierCourt.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/LectureXml.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/OrvanelProcessor.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Parametres.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Programmes.cpp
@@ -40,7 +41,7 @@ target_include_directories (orvanel_sources_application INTERFACE
 
 # The compiled-in resources are plain data: one library serves every target.
 # RapidJSON is header-only: the link's reader compiles it in.
-target_link_libraries (orvanel_sources_application INTERFACE orvanel_ressources)
+target_link_libraries (orvanel_sources_application INTERFACE orvanel_ressources EXPAT::EXPAT)
 target_include_directories (orvanel_sources_application SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
 
 # Only the Standalone format builds these in; the tests reach them through

@@ -7,6 +7,9 @@ find_package (Threads REQUIRED)
 # The link reads JSON with RapidJSON's strict, iterative reader (header-only).
 find_package (RapidJSON CONFIG REQUIRED)
 
+# Saved states are read with Expat's strict, non-recursive parser.
+find_package (EXPAT REQUIRED)
+
 # Debian's JUCE bundles none of the codec libraries: every target that links
 # the audio-format or graphics modules needs the system ones.
 pkg_check_modules (ORVANEL_LIBS_SYSTEME REQUIRED IMPORTED_TARGET

@@ -59,6 +59,31 @@ namespace
         }
 
         OrvanelProcessor& processeur() { return hote->processeur(); }
+
+        /** Clicks Auto, plays 6.1 s of noise at `niveau` through the card
+            (if there is one), lets 25 s pass on Auto's clock and waits
+            for the run to end. */
+        void auto_ (double niveau)
+        {
+            auto& reglage = processeur().reglageAuto;
+            double maintenant = 1000.0;
+            reglage.arbre = &processeur().parametres;
+            reglage.horloge = [&maintenant] { return maintenant; };
+            reglage.lancer();
+
+            if (auto* carte = essais::PeripheriqueEssai::courant)
+            {
+                const auto cote = 0.5 * niveau;
+                carte->jouer (essais::bruitParBande (48000, 6.1, { niveau, niveau, niveau, niveau }, { cote, cote, cote, cote }));
+            }
+
+            maintenant += 25100;
+            const auto fin = juce::Time::getMillisecondCounter() + 20000;
+            while ((reglage.etat == Auto::ecoute || reglage.etat == Auto::calcul) && juce::Time::getMillisecondCounter() < fin)
+                essais::attendre (20);
+
+            reglage.horloge = [] { return juce::Time::getMillisecondCounterHiRes(); };
+        }
         float valeur (const char* id) { return processeur().parametres.getRawParameterValue (id)->load(); }
 
         void regler (const char* id, float v)
@@ -469,23 +494,7 @@ TEST (Autonome, AutoDitPourquoiIlNEntendRien)
         a.hote->entreeCoupee = c.coupee;
         essais::attendre (20);     // the audio callback learns it from the message thread
         auto& reglage = a.processeur().reglageAuto;
-        double maintenant = 1000.0;
-        reglage.arbre = &a.processeur().parametres;
-        reglage.horloge = [&maintenant] { return maintenant; };
-
-        reglage.lancer();
-
-        if (auto* carte = essais::PeripheriqueEssai::courant)
-        {
-            const auto n = c.niveau, cote = 0.5 * c.niveau;
-            const auto signal = essais::bruitParBande (48000, 6.1, { n, n, n, n }, { cote, cote, cote, cote });
-            carte->jouer (signal);
-        }
-
-        maintenant += 25100;
-        const auto fin = juce::Time::getMillisecondCounter() + 20000;
-        while ((reglage.etat == Auto::ecoute || reglage.etat == Auto::calcul) && juce::Time::getMillisecondCounter() < fin)
-            essais::attendre (20);
+        a.auto_ (c.niveau);
 
         if (c.message != nullptr)
         {
@@ -683,6 +692,134 @@ TEST (Autonome, LesReglagesParDefautGardentLInstance)
 
     for (auto* p : a.processeur().getParameters())
         EXPECT_EQ (p->getValue(), p->getDefaultValue()) << p->getName (40);
+}
+
+TEST (Autonome, RemplacerLesReglagesOublieLAnnulationDeLAuto)
+{
+    const auto fichier = dossierEssai ("orvanel-autonome-oubli").getChildFile ("etat");
+
+    struct Cas
+    {
+        const char* nom;
+        std::function<void (Autonome&)> remplacer;
+    };
+
+    const Cas cas[] {
+        { "réglages par défaut", [] (Autonome& a) { a.fenetre->choisir (Fenetre::parDefaut); } },
+        { "état chargé", [&fichier] (Autonome& a) { a.fenetre->charger (fichier); } },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        Autonome a;
+        a.regler ("coupe2", 2000.0f);
+        a.fenetre->enregistrer (fichier);
+        a.regler ("coupe2", 3000.0f);
+        a.hote->entreeCoupee = false;
+        essais::attendre (20);
+        a.auto_ (0.3);
+        ASSERT_EQ (a.processeur().reglageAuto.etat.load(), Auto::applique);
+
+        c.remplacer (a);
+        const auto apres = a.valeur ("coupe2");
+
+        // The Auto button is back at rest: "undo" would put back 3000 Hz over what the user chose since.
+        EXPECT_EQ (a.processeur().reglageAuto.etat.load(), Auto::repos);
+        a.processeur().reglageAuto.annuler();
+        EXPECT_EQ (a.valeur ("coupe2"), apres);
+    }
+}
+
+TEST (Autonome, UnReglageIllisibleLaisseLEntreeCoupee)
+{
+    struct Cas { const char* valeur; bool coupee; };
+    const Cas cas[] { { nullptr, true }, { "", true }, { "abc", true }, { "yes", true }, { "true", true }, { "1", true },
+                      { "0", false }, { "false", false }, { " FALSE ", false } };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.valeur != nullptr ? c.valeur : "(absent)");
+        juce::PropertySet reglages;
+        if (c.valeur != nullptr)
+            reglages.setValue ("shouldMuteInput", c.valeur);
+
+        Hote hote (std::make_unique<OrvanelProcessor>(), &reglages);
+        hote.peripheriques.addAudioDeviceType (std::make_unique<essais::TypeEssai> (CARTE_STEREO));
+        hote.demarrer();
+        EXPECT_EQ ((bool) hote.entreeCoupee.getValue(), c.coupee);
+    }
+}
+
+TEST (Autonome, LeRappelAudioSupporteLesPilotesMaladroits)
+{
+    // What a driver may hand over: fewer channels than it announced, none
+    // at all, null ones, more frames than its buffer size; as a first block
+    // and after a normal one. A channel left out is never written, nor is
+    // an earlier block's buffer.
+    struct Cas
+    {
+        const char* nom;
+        int entrees, sorties;       // how many channels the block gives
+        bool nulles;                // the given ones are null pointers
+        int facteur;                // frames, in buffer sizes
+    };
+
+    const Cas cas[] {
+        { "une sortie sur deux", 2, 1, false, 1 },
+        { "aucun canal", 0, 0, false, 1 },
+        { "canaux nuls", 2, 2, true, 1 },
+        { "quatre tampons d'un coup", 2, 2, false, 4 },
+        { "plus de canaux qu'annoncé", 4, 4, false, 1 },
+    };
+
+    for (const bool premier : { true, false })
+    {
+        for (const auto& c : cas)
+        {
+            SCOPED_TRACE (std::string (c.nom) + (premier ? ", premier bloc" : ", après un bloc"));
+            Autonome a;
+            a.hote->entreeCoupee = false;
+            a.regler ("elargir3", 50.0f);
+            essais::attendre (20);
+            auto* carte = essais::PeripheriqueEssai::courant;
+            ASSERT_NE (carte, nullptr);
+            const int n = c.facteur * carte->getCurrentBufferSizeSamples();
+            const auto bruit = essais::bruitParBande (48000, 0.1, { 0.5, 0.5, 0.5, 0.5 }, { 0.3, 0.3, 0.3, 0.3 });
+
+            // An earlier block's outputs, kept alive with a mark in them.
+            juce::AudioBuffer<float> avant (2, n);
+            avant.clear();
+            if (! premier)
+                carte->appeler (bruit, 2, avant);
+            avant.applyGain (0.0f);
+            avant.setSample (0, 0, 7.0f);
+            avant.setSample (1, n - 1, 7.0f);
+            const juce::AudioBuffer<float> marque (avant);
+
+            juce::AudioBuffer<float> sorties (4, n);
+            sorties.clear();
+            carte->appeler (bruit, c.entrees, sorties, c.sorties, c.nulles);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (avant.getSample (ch, i), marque.getSample (ch, i));
+
+            for (int ch = 0; ch < 4; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_TRUE (std::isfinite (sorties.getSample (ch, i)));
+
+            // The channels beyond what it announced are silence.
+            EXPECT_EQ (sorties.getMagnitude (2, 0, n) + sorties.getMagnitude (3, 0, n), 0.0f);
+            if (c.sorties > 0 && ! c.nulles)
+            {
+                EXPECT_GT (sorties.getMagnitude (0, 0, n), 0.01f);
+            }
+
+            // And it plays on as before.
+            EXPECT_GT (carte->jouer (bruit).getMagnitude (0, 0, 512), 0.01f);
+        }
+    }
 }
 
 TEST (Autonome, Captures)

@@ -156,6 +156,16 @@ void Auto::annuler()
     ecrireMessage (utf8 ("Réglages d'avant l'Auto remis."));
 }
 
+void Auto::oublier()
+{
+    if (etat != applique)
+        return;
+
+    avant.clear();
+    etat = repos;
+    ecrireMessage ({});
+}
+
 void Auto::echouer (const juce::String& raison)
 {
     {

@@ -57,6 +57,12 @@ public:
     void lancer();
     void arreter();
     void annuler();
+
+    /** After settings replaced as a whole (a state loaded, the defaults put
+        back): an applied run's undo list no longer undoes what the user
+        sees, so it is dropped and the controller goes back to rest. */
+    void oublier();
+
     void echouer (const juce::String& raison);
     void poser (const std::vector<std::pair<juce::String, float>>& valeurs);
     void lancerCalcul (int nombre);

@@ -83,6 +83,7 @@ juce::String raisonSysteme (int erreur)
         case EXDEV:        texte = "pas sur le même système de fichiers"; break;
         case EFBIG:        texte = "fichier trop grand pour ce système de fichiers"; break;
         case EIO:          texte = "erreur d'entrée-sortie du disque"; break;
+        case EBUSY:        texte = "occupé par un autre programme"; break;
         case EMFILE:
         case ENFILE:       texte = "trop de fichiers ouverts"; break;
         default:           return utf8 ("erreur du système (") + juce::String (erreur) + ")";
@@ -103,7 +104,25 @@ FichierLu lireCourt (const juce::File& fichier, size_t maximum)
         return std::move (resultat);
     };
 
-    Descripteur d { ::open (fichier.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
+    const auto pasOrdinaire = [&] (const struct stat& etat)
+    {
+        resultat.raison = S_ISDIR (etat.st_mode) ? utf8 ("c'est un dossier") : utf8 ("ce n'est pas un fichier ordinaire");
+        return std::move (resultat);
+    };
+
+    // Opening a device can already act on it: what is not a plain file is
+    // refused before. The check is made again on what was opened, in case
+    // the name was given to something else in between.
+    const auto chemin = fichier.getFullPathName();
+    struct stat avant {};
+
+    if (::stat (chemin.toRawUTF8(), &avant) != 0)
+        return echec (errno);
+
+    if (! S_ISREG (avant.st_mode))
+        return pasOrdinaire (avant);
+
+    Descripteur d { ::open (chemin.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
 
     if (d.fd < 0)
         return echec (errno);
@@ -114,10 +133,7 @@ FichierLu lireCourt (const juce::File& fichier, size_t maximum)
         return echec (errno);
 
     if (! S_ISREG (etat.st_mode))
-    {
-        resultat.raison = S_ISDIR (etat.st_mode) ? utf8 ("c'est un dossier") : utf8 ("ce n'est pas un fichier ordinaire");
-        return resultat;
-    }
+        return pasOrdinaire (etat);
 
     // One byte past the maximum tells a file that is too long, whatever its size says.
     resultat.octets.setSize (maximum + 1);

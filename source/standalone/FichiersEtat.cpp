@@ -37,6 +37,7 @@ juce::String chargerEtat (OrvanelProcessor& processeur, const juce::File& fichie
     {
         case Verdict::lu:
             processeur.setStateInformation (lu.octets.getData(), (int) lu.octets.getSize());
+            processeur.reglageAuto.oublier();
             return {};
 
         case Verdict::vide:

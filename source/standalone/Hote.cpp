@@ -47,7 +47,10 @@ void Hote::demarrer()
     if (reglages != nullptr)
     {
         configuration = reglages->getXmlValue (CLE_PERIPHERIQUES);
-        entreeCoupee = reglages->getBoolValue (CLE_ENTREE_COUPEE, true);
+        // Only a plain "no" opens the input: a value that reads as nothing
+        // keeps it muted, the safe side near speakers.
+        const auto coupee = reglages->getValue (CLE_ENTREE_COUPEE, "1").trim();
+        entreeCoupee = ! (coupee == "0" || coupee.equalsIgnoreCase ("false"));
 
         juce::MemoryBlock etat;
 
@@ -102,6 +105,7 @@ void Hote::remettreParDefaut()
             defauts.emplace_back (id, parametre->convertFrom0to1 (parametre->getDefaultValue()));
 
     orvanel::parametres::poserEnGestes (processeurPossede->parametres, defauts);
+    processeurPossede->reglageAuto.oublier();
 }
 
 void Hote::valueChanged (juce::Value&)
@@ -115,8 +119,9 @@ void Hote::audioDeviceAboutToStart (juce::AudioIODevice* appareil)
     tailleBloc = juce::jmax (1, appareil->getCurrentBufferSizeSamples());
     tranchesEntree.assign ((size_t) appareil->getActiveInputChannels().countNumberOfSetBits(), nullptr);
     tranchesSortie.assign ((size_t) appareil->getActiveOutputChannels().countNumberOfSetBits(), nullptr);
-    silence.setSize ((int) tranchesEntree.size(), tailleBloc);
+    silence.setSize (juce::jmax (1, (int) tranchesEntree.size()), tailleBloc);
     silence.clear();
+    brouillon.setSize (juce::jmax (1, (int) tranchesSortie.size()), tailleBloc);
 
     lecteur.audioDeviceAboutToStart (appareil);
 }
@@ -134,7 +139,7 @@ void Hote::audioDeviceIOCallbackWithContext (const float* const* entrees, int no
     // Only between a start and a stop does the device call; a block before would find nothing sized.
     if (tailleBloc <= 0)
     {
-        for (int c = 0; c < nombreSorties; ++c)
+        for (int c = 0; sorties != nullptr && c < nombreSorties; ++c)
             if (sorties[c] != nullptr)
                 juce::FloatVectorOperations::clear (sorties[c], nombre);
 
@@ -142,24 +147,38 @@ void Hote::audioDeviceIOCallbackWithContext (const float* const* entrees, int no
     }
 
     const bool muet = couper.load (std::memory_order_relaxed);
-    const int ne = juce::jmin (nombreEntrees, (int) tranchesEntree.size());
-    const int ns = juce::jmin (nombreSorties, (int) tranchesSortie.size());
+
+    // The player fills every channel it announced to the processor: a
+    // channel the device leaves out of a block (fewer than it announced, or
+    // a null one) is silence in, and out into a scratch buffer.
+    const auto entree = [&] (int c, int debut)
+    {
+        const bool donnee = ! muet && entrees != nullptr && c < nombreEntrees && entrees[c] != nullptr;
+        return donnee ? entrees[c] + debut : silence.getReadPointer (c);
+    };
+
+    const auto sortie = [&] (int c, int debut)
+    {
+        const bool donnee = sorties != nullptr && c < nombreSorties && sorties[c] != nullptr;
+        return donnee ? sorties[c] + debut : brouillon.getWritePointer (c);
+    };
 
     for (int debut = 0; debut < nombre; debut += tailleBloc)
     {
         const int n = juce::jmin (tailleBloc, nombre - debut);
 
-        for (int c = 0; c < ne; ++c)
-            tranchesEntree[(size_t) c] = muet ? silence.getReadPointer (c) : entrees[c] + debut;
+        for (size_t c = 0; c < tranchesEntree.size(); ++c)
+            tranchesEntree[c] = entree ((int) c, debut);
 
-        for (int c = 0; c < ns; ++c)
-            tranchesSortie[(size_t) c] = sorties[c] + debut;
+        for (size_t c = 0; c < tranchesSortie.size(); ++c)
+            tranchesSortie[c] = sortie ((int) c, debut);
 
-        lecteur.audioDeviceIOCallbackWithContext (tranchesEntree.data(), ne, tranchesSortie.data(), ns, n, contexte);
+        lecteur.audioDeviceIOCallbackWithContext (tranchesEntree.data(), (int) tranchesEntree.size(),
+                                                  tranchesSortie.data(), (int) tranchesSortie.size(), n, contexte);
     }
 
     // Channels the player was not given stay silent rather than hold what the device left there.
-    for (int c = ns; c < nombreSorties; ++c)
+    for (int c = (int) tranchesSortie.size(); sorties != nullptr && c < nombreSorties; ++c)
         if (sorties[c] != nullptr)
             juce::FloatVectorOperations::clear (sorties[c], nombre);
 }

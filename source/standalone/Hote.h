@@ -73,10 +73,10 @@ private:
     std::atomic<bool> couper { true };
 
     // Sized when the device starts, while no callback runs: silence for a
-    // muted input, and the channel pointers of a block's slices (a device
+    // muted or missing input, scratch for a missing output, and the channel pointers of a block's slices (a device
     // may hand over more frames than it announced; the player gets at most
     // that many at a time).
-    juce::AudioBuffer<float> silence;
+    juce::AudioBuffer<float> silence, brouillon;
     std::vector<const float*> tranchesEntree;
     std::vector<float*> tranchesSortie;
     int tailleBloc = 0;

@@ -1,5 +1,7 @@
 #include "PeripheriqueEssai.h"
 
+#include <vector>
+
 namespace essais
 {
 PeripheriqueEssai* PeripheriqueEssai::courant = nullptr;
@@ -88,6 +90,31 @@ juce::AudioBuffer<float> PeripheriqueEssai::jouer (const juce::AudioBuffer<float
     }
 
     return premiere;
+}
+
+void PeripheriqueEssai::appeler (const juce::AudioBuffer<float>& entree, int entrees, juce::AudioBuffer<float>& sorties,
+                                 int nombreSorties, bool nulles)
+{
+    const int n = sorties.getNumSamples();
+    const int ns = nombreSorties < 0 ? sorties.getNumChannels() : nombreSorties;
+    juce::AudioBuffer<float> donnees (juce::jmax (1, entrees), n);
+    std::vector<const float*> pointeursEntree;
+    std::vector<float*> pointeursSortie;
+
+    for (int c = 0; c < entrees; ++c)
+    {
+        for (int i = 0; i < n; ++i)
+            donnees.setSample (c, i, entree.getSample (c % entree.getNumChannels(), i % entree.getNumSamples()));
+
+        pointeursEntree.push_back (nulles ? nullptr : donnees.getReadPointer (c));
+    }
+
+    for (int c = 0; c < ns; ++c)
+        pointeursSortie.push_back (nulles ? nullptr : sorties.getWritePointer (c));
+
+    if (rappel != nullptr)
+        rappel->audioDeviceIOCallbackWithContext (entrees > 0 ? pointeursEntree.data() : nullptr, entrees,
+                                                  ns > 0 ? pointeursSortie.data() : nullptr, ns, n, {});
 }
 
 //==============================================================================

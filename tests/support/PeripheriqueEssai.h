@@ -42,6 +42,14 @@ public:
         callback wrote on the first output channel. */
     juce::AudioBuffer<float> jouer (const juce::AudioBuffer<float>& entree);
 
+    /** Hands the callback one block as a careless driver might: the first
+        `entrees` channels of `entree` (null pointers if `nulles`), and the
+        first `nombreSorties` channels of `sorties` to write (null
+        pointers if `nulles`), whatever the device announced; as many frames
+        as `sorties` has. Channels are taken from `entree` in turn. */
+    void appeler (const juce::AudioBuffer<float>& entree, int entrees, juce::AudioBuffer<float>& sorties,
+                  int nombreSorties = -1, bool nulles = false);
+
     /** The device the last `TypeEssai` opened, or none. */
     static PeripheriqueEssai* courant;
 
