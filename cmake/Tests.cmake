@@ -35,7 +35,9 @@ if (ORVANEL_OUTILS)
     target_link_libraries (orvanel_tests_lien PRIVATE quilmet_lien_code)
     target_compile_definitions (orvanel_tests_lien PRIVATE QUILMET_LIEN="$<TARGET_FILE:quilmet-lien>")
     add_dependencies (orvanel_tests_lien quilmet-lien)
-    gtest_discover_tests (orvanel_tests_lien DISCOVERY_TIMEOUT 60 PROPERTIES LABELS fils RESOURCE_LOCK ports_lien)
+    # Alone: they bound how long the message thread may stall, which a busy
+    # neighbour on two cores would stretch.
+    gtest_discover_tests (orvanel_tests_lien DISCOVERY_TIMEOUT 60 PROPERTIES LABELS fils RUN_SERIAL TRUE)
 endif()
 
 if (ORVANEL_SEULEMENT_FILS)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -36,6 +37,9 @@ TEST (AutonomeFils, LePiloteContreLesGestesDeLUtilisateur)
                     ++nonFinis;
 
             ++blocs;
+
+            // A driver waits for its hardware between blocks.
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
         }
     });
 
