@@ -112,6 +112,23 @@ namespace
         return nullptr;
     }
 
+    /** What `trouver` finds once the message loop has shown it (menus and
+        choosers open asynchronously), or none after five seconds. */
+    template <typename Trouver>
+    auto attendreQue (Trouver trouver)
+    {
+        const auto fin = juce::Time::getMillisecondCounter() + 5000;
+        auto trouve = trouver();
+
+        while (trouve == nullptr && juce::Time::getMillisecondCounter() < fin)
+        {
+            essais::attendre (20);
+            trouve = trouver();
+        }
+
+        return trouve;
+    }
+
     /** The message box on the screen: its title and its message. */
     struct Avis
     {
@@ -310,8 +327,7 @@ TEST (Autonome, AucunTexteAnglais)
         auto* enregistrer = boutonNomme (*enregistrement, juce::translate ("Save"));
         ASSERT_NE (enregistrer, nullptr);
         enregistrer->triggerClick();
-        essais::attendre (50);
-        auto* question = surLeBureau<juce::AlertWindow>();
+        auto* question = attendreQue (surLeBureau<juce::AlertWindow>);
         ASSERT_NE (question, nullptr);
         textes.recueillir ("remplacer ?", *question);
         Autonome::fermerLesDialogues();
@@ -833,12 +849,14 @@ TEST (Autonome, Captures)
     essais::enregistrerCapture (essais::rendu (*a.fenetre), "autonome");
 
     a.fenetre->boutonOptions.triggerClick();
-    essais::attendre (100);
-    auto& bureau = juce::Desktop::getInstance();
-    juce::Component* menu = nullptr;
-    for (int i = 0; i < bureau.getNumComponents(); ++i)
-        if (bureau.getComponent (i)->getName() == "menu")
-            menu = bureau.getComponent (i);
+    auto* const menu = attendreQue ([]() -> juce::Component*
+    {
+        auto& bureau = juce::Desktop::getInstance();
+        for (int i = 0; i < bureau.getNumComponents(); ++i)
+            if (bureau.getComponent (i)->getName() == "menu")
+                return bureau.getComponent (i);
+        return nullptr;
+    });
     ASSERT_NE (menu, nullptr);
     essais::enregistrerCapture (essais::rendu (*menu), "autonome-menu");
     Autonome::fermerLesDialogues();
@@ -850,9 +868,9 @@ TEST (Autonome, Captures)
     delete a.fenetre->dialogueAudio.getComponent();
 
     a.fenetre->demanderChargement();
-    essais::attendre (300);
-    ASSERT_NE (surLeBureau<juce::FileChooserDialogBox>(), nullptr);
-    essais::enregistrerCapture (essais::rendu (*surLeBureau<juce::FileChooserDialogBox>()), "autonome-chargement");
+    auto* const chargement = attendreQue (surLeBureau<juce::FileChooserDialogBox>);
+    ASSERT_NE (chargement, nullptr);
+    essais::enregistrerCapture (essais::rendu (*chargement), "autonome-chargement");
     Autonome::fermerLesDialogues();
 
     a.fenetre->charger (dossier.getChildFile ("voix.etat"));
