@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <chrono>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -489,4 +491,140 @@ TEST (Auto, FilAudioContreFilDesMessages)
     continuer = false;
     audio.join();
     EXPECT_EQ (b.a.etat.load(), Auto::repos);
+}
+
+TEST (Auto, RepreparerQuandLeTempsEstEcouleRecommence)
+{
+    // 25 seconds are up with three seconds heard; the host re-prepares at
+    // another rate just as the timer reads the clock, after it has read the
+    // count. The run starts over at the new rate: it neither gives up ("je
+    // n'ai rien entendu") nor analyses frames of the old one.
+    Banc b;
+    b.a.lancer();
+    b.jouer (essais::bruitParBande (48000, 3, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 }));
+    ASSERT_GT (b.a.ecrits(), 2 * 48000);
+
+    bool repreparee = false;
+    b.a.horloge = [&]
+    {
+        if (! repreparee && b.maintenant > 26000.0)
+        {
+            repreparee = true;
+            b.p.prepareToPlay (44100, 512);
+        }
+
+        return b.maintenant;
+    };
+
+    b.maintenant += 25500;
+    b.tic();
+    ASSERT_TRUE (repreparee);
+    EXPECT_EQ (b.a.etat.load(), Auto::ecoute) << b.a.lireMessage();
+    EXPECT_TRUE (b.a.enEcoute());
+    EXPECT_EQ (b.a.ecrits(), 0);
+
+    // And it has 25 seconds of its own from there.
+    b.maintenant += 20000;
+    b.tic();
+    EXPECT_EQ (b.a.etat.load(), Auto::ecoute);
+}
+
+TEST (Auto, RepreparerDUnAutreFilNeDonneQueDesCadresEnregistres)
+{
+    // The host re-prepares from a thread of its own (as LV2 hosts do) while
+    // runs finish on the message thread: an analysis only ever sees frames
+    // recorded at the rate it is given, never a capture reallocated under it.
+    // As every host does, it never runs a block while it prepares.
+    Banc b;
+    std::mutex hoteActif;
+    std::atomic<bool> continuer { true };
+    std::atomic<int> analyses { 0 };
+    double frequenceJouee = 48000.0;   // under hoteActif
+
+    // Every frame tells the rate it was played at, and is far from zero: a
+    // frame of the other rate, an uninitialised or a cleared one shows.
+    const auto gauchePour = [] (double fs) { return fs == 44100.0 ? 0.25f : 0.5f; };
+
+    b.a.analyse = [&] (const juce::AudioBuffer<float>& capture, double fs)
+    {
+        ++analyses;
+        quilmet::autoreglage::Resultat r;
+        const float attendu = gauchePour (fs);
+
+        for (int i = 0; i < capture.getNumSamples() && r.erreur.isEmpty(); ++i)
+            if (! (capture.getSample (0, i) >= attendu && capture.getSample (0, i) <= attendu + 0.05f
+                   && capture.getSample (1, i) <= -0.3f && capture.getSample (1, i) >= -0.35f))
+                r.erreur = "cadre étranger " + juce::String (i) + " à " + juce::String (fs);
+
+        if (r.erreur.isEmpty())
+            r.texte = "vu";
+
+        return r;
+    };
+    b.a.horloge = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> tampon (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random aleatoire (5);
+
+        while (continuer.load())
+        {
+            {
+                const std::lock_guard<std::mutex> garde (hoteActif);
+                const float gauche = gauchePour (frequenceJouee);
+
+                for (int i = 0; i < tampon.getNumSamples(); ++i)
+                {
+                    tampon.setSample (0, i, gauche + 0.05f * aleatoire.nextFloat());
+                    tampon.setSample (1, i, -0.3f - 0.05f * aleatoire.nextFloat());
+                }
+
+                b.p.processBlock (tampon, midi);
+            }
+
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+    });
+
+    std::thread hote ([&]
+    {
+        juce::Random attente (8);
+
+        for (int i = 0; continuer.load(); ++i)
+        {
+            {
+                const std::lock_guard<std::mutex> garde (hoteActif);
+                frequenceJouee = i % 2 == 0 ? 44100.0 : 48000.0;
+                b.p.prepareToPlay (frequenceJouee, 512);
+            }
+
+            // Sometimes twice in a row, sometimes long enough for a run to finish.
+            std::this_thread::sleep_for (std::chrono::milliseconds (attente.nextInt ({ 1, 400 })));
+        }
+    });
+
+    const auto fin = juce::Time::getMillisecondCounter() + 60000;
+    int runs = 0;
+
+    for (; runs < 20 && juce::Time::getMillisecondCounter() < fin; ++runs)
+    {
+        b.a.lancer();
+
+        while ((b.a.etat == Auto::ecoute || b.a.etat == Auto::calcul) && juce::Time::getMillisecondCounter() < fin)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        const auto message = b.a.lireMessage();
+        const bool propose = b.a.etat.load() == Auto::applique && message == "vu";
+        const bool echoue = b.a.etat.load() == Auto::echec && message == utf8 ("Auto : le calcul a échoué.");
+        EXPECT_TRUE (propose || echoue) << "tour " << runs << " : " << message;
+    }
+
+    continuer = false;
+    audio.join();
+    hote.join();
+
+    EXPECT_EQ (runs, 20);
+    EXPECT_GT (analyses.load(), 0);
 }

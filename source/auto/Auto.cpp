@@ -184,34 +184,8 @@ void Auto::poser (const std::vector<std::pair<juce::String, float>>& valeurs)
         orvanel::parametres::poserEnGestes (*arbre, valeurs);
 }
 
-void Auto::lancerCalcul (int nombre)
+void Auto::lancerCalcul (double fs)
 {
-    double fs = 0.0;
-
-    try
-    {
-        const std::lock_guard<std::mutex> garde (verrou);
-
-        // A re-preparation from another thread may have shortened the capture since.
-        nombre = std::min (nombre, capture.getNumSamples());
-        copie.setSize (capture.getNumChannels(), nombre, false, false, true);
-
-        // Through the read pointers: the buffer's own copy would read its
-        // "cleared" flag, which the audio thread writes as it records.
-        for (int c = 0; c < capture.getNumChannels(); ++c)
-            juce::FloatVectorOperations::copy (copie.getWritePointer (c), capture.getReadPointer (c), nombre);
-
-        fs = frequence;
-    }
-    catch (const std::bad_alloc&)
-    {
-        echouer (utf8 ("le calcul a échoué"));
-        return;
-    }
-
-    if (travail.joinable())
-        travail.join();
-
     try
     {
         travail = std::thread ([this, fs]
@@ -271,39 +245,73 @@ void Auto::finirEcoute()
         return;
     }
 
-    const auto vu = enregistrement.load (std::memory_order_acquire);
-
     // A re-preparation started the capture over: its 25 seconds start over too.
-    if (tourDe (vu) != tourChronometre)
+    const auto recommencerSiRepreparee = [this] (std::uint64_t vu)
     {
+        if (tourDe (vu) == tourChronometre)
+            return false;
+
         tourChronometre = tourDe (vu);
         debut = horloge();
-    }
+        return true;
+    };
 
-    if (ecritsDe (vu) < longueurCapture() && (horloge() - debut) / 1000.0 < DUREE_MAX_S)
+    const auto vu = enregistrement.load (std::memory_order_acquire);
+
+    if (recommencerSiRepreparee (vu) || (ecritsDe (vu) < longueurCapture() && (horloge() - debut) / 1000.0 < DUREE_MAX_S))
         return;
 
-    int n = 0;
-    bool assez = false;
+    // An earlier run's computation, abandoned, may still read the copy; its
+    // result is no one's.
+    if (travail.joinable())
+    {
+        travail.join();
+        pret = false;
+    }
+
+    enum { ecouter, rienEntendu, manqueDeMemoire, calculer } suite = ecouter;
+    double fs = 0.0;
 
     {
+        // One locked section from the stop to the copy: `preparer` takes the
+        // same lock, so the frames copied are the ones recorded at `frequence`.
         const std::lock_guard<std::mutex> garde (verrou);
 
+        if (recommencerSiRepreparee (enregistrement.load (std::memory_order_acquire)))
+            return;
+
         // Stop the audio thread first, then read how far it got.
-        n = ecritsDe (nouveauTour (false, true));
-        assez = n >= (int) (2.0 * frequence);
+        const int n = ecritsDe (nouveauTour (false, true));
+        suite = n >= (int) (2.0 * frequence) ? calculer : rienEntendu;
 
-        if (assez)
-            etat = calcul;
+        if (suite == calculer)
+        {
+            try
+            {
+                copie.setSize (capture.getNumChannels(), n, false, false, true);
+
+                // Through the read pointers: the buffer's own copy would read its
+                // "cleared" flag, which the audio thread writes as it records.
+                for (int c = 0; c < capture.getNumChannels(); ++c)
+                    juce::FloatVectorOperations::copy (copie.getWritePointer (c), capture.getReadPointer (c), n);
+
+                fs = frequence;
+                etat = calcul;
+            }
+            catch (const std::bad_alloc&)
+            {
+                suite = manqueDeMemoire;
+            }
+        }
     }
 
-    if (! assez)
+    switch (suite)
     {
-        echouer (utf8 ("je n'ai rien entendu : lance la lecture d'un passage où ta piste joue, puis clique sur Auto"));
-        return;
+        case calculer:          lancerCalcul (fs); break;
+        case manqueDeMemoire:   echouer (utf8 ("le calcul a échoué")); break;
+        case rienEntendu:       echouer (utf8 ("je n'ai rien entendu : lance la lecture d'un passage où ta piste joue, puis clique sur Auto")); break;
+        case ecouter:           break;
     }
-
-    lancerCalcul (n);
 }
 
 void Auto::recueillir()

@@ -65,7 +65,6 @@ public:
 
     void echouer (const juce::String& raison);
     void poser (const std::vector<std::pair<juce::String, float>>& valeurs);
-    void lancerCalcul (int nombre);
 
     /** The status line, copied under the lock. */
     juce::String lireMessage() const;
@@ -133,6 +132,9 @@ private:
 
     /** The reason `raisonDuSilence` gives, or none. */
     juce::String silence() const;
+
+    /** Starts the analysis of `copie`, recorded at `fs`, on its own thread. */
+    void lancerCalcul (double fs);
 
     void finirEcoute();
     void recueillir();
