@@ -1,6 +1,6 @@
 // The width engine against the plain scalar implementation written straight
-// from the formulas, per stereo frame, at 48 kHz: with the widest code this
-// CPU runs, and with the portable code forced. Then the trees' kernel alone
+// from the formulas, per stereo frame, at 48 kHz: with each kernel this CPU
+// runs forced in turn (AVX-512, AVX2, portable). Then the trees' kernel alone
 // against the whole engine, so that what the per-sample mixing costs shows.
 
 #include "engine/Moteur.h"
@@ -158,26 +158,30 @@ const bool enregistres = []
 {
     using orvanel::JeuInstructions;
     struct Variante { const char* nom; Scenario scenario; };
-    const auto large = orvanel::jouable (JeuInstructions::avx512);
+
+    // Every kernel this CPU runs, forced one after the other, side by side
+    // with the plain reference: the widest is not assumed to be the fastest.
+    std::vector<JeuInstructions> jeux;
+    for (const auto jeu : { JeuInstructions::avx512, JeuInstructions::avx2, JeuInstructions::portable })
+        if (orvanel::disponible (jeu))
+            jeux.push_back (jeu);
 
     for (const Variante v : { Variante { "BM_moteur_actif", Scenario::actif }, Variante { "BM_moteur_glissement", Scenario::glissement } })
     {
         const std::string nom = v.nom;
-        benchmark::RegisterBenchmark ((nom + "/moteur").c_str(), BM_traiter<orvanel::Moteur>, v.scenario, large)->Apply (tailles);
 
-        if (large != JeuInstructions::portable)
-            benchmark::RegisterBenchmark ((nom + "/portable").c_str(), BM_traiter<orvanel::Moteur>, v.scenario, JeuInstructions::portable)->Apply (tailles);
+        for (const auto jeu : jeux)
+            benchmark::RegisterBenchmark ((nom + "/" + orvanel::nomDuJeu (jeu)).c_str(), BM_traiter<orvanel::Moteur>, v.scenario, jeu)->Apply (tailles);
 
-        benchmark::RegisterBenchmark ((nom + "/reference").c_str(), BM_traiter<essais::MoteurReference>, v.scenario, large)->Apply (tailles);
+        benchmark::RegisterBenchmark ((nom + "/reference").c_str(), BM_traiter<essais::MoteurReference>, v.scenario, jeux.front())->Apply (tailles);
 
-        // The kernel's share: here the whole engine stands as the reference.
+        // The kernel's share: here the whole engine (widest code) stands as the reference.
         const auto part = "BM_part_du_noyau" + nom.substr (std::string ("BM_moteur").size());
-        benchmark::RegisterBenchmark ((part + "/noyau_" + orvanel::nomDuJeu (large)).c_str(), BM_noyau, large, v.scenario)->Arg (512);
 
-        if (large != JeuInstructions::portable)
-            benchmark::RegisterBenchmark ((part + "/noyau_portable").c_str(), BM_noyau, JeuInstructions::portable, v.scenario)->Arg (512);
+        for (const auto jeu : jeux)
+            benchmark::RegisterBenchmark ((part + "/noyau_" + orvanel::nomDuJeu (jeu)).c_str(), BM_noyau, jeu, v.scenario)->Arg (512);
 
-        benchmark::RegisterBenchmark ((part + "/reference").c_str(), BM_traiter<orvanel::Moteur>, v.scenario, large)->Arg (512);
+        benchmark::RegisterBenchmark ((part + "/reference").c_str(), BM_traiter<orvanel::Moteur>, v.scenario, jeux.front())->Arg (512);
     }
 
     return true;

@@ -70,7 +70,7 @@ add_executable (orvanel_tests
     tests/NonFiniTest.cpp)
 orvanel_programme_de_tests (orvanel_tests 52310)
 # The Standalone's window hints are read from the X server, as a window manager reads them.
-target_link_libraries (orvanel_tests PRIVATE X11)
+target_link_libraries (orvanel_tests PRIVATE X11 orvanel_reference_litterale)
 # The editor's pictures land here, for people to look at.
 target_compile_definitions (orvanel_tests PRIVATE ORVANEL_CAPTURES="${CMAKE_BINARY_DIR}/screenshots")
 gtest_discover_tests (orvanel_tests DISCOVERY_TIMEOUT 60)

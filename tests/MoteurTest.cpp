@@ -1,6 +1,7 @@
 #include "engine/Moteur.h"
 #include "processor/OrvanelProcessor.h"
 #include "reference/MoteurReference.h"
+#include "reference/ReferenceLitterale.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,32 @@ namespace
     }
 
     float gain (float e, float m) { return Moteur::gainCote (e, m); }
+
+    /** Ten seconds' worth of `n` samples in irregular blocks (1 to 4096
+        samples, so that glides and fades start anywhere in a block and blocks
+        end anywhere in a vector), through neutral stretches, widening, mono
+        and crossover glides: `bloc` is given each block's start, size and
+        settings. */
+    template <typename Bloc>
+    void parcours (size_t n, Bloc&& bloc)
+    {
+        const Reglages etapes[] {
+            reglages ({ 120, 800, 5000 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }),
+            reglages ({ 300, 2000, 9000 }, { 0, 40, 100, 20 }, { 100, 0, 0, 30 }),
+            reglages ({ 2000, 100, 800 }, { 80, 0, 0, 0 }, { 0, 50, 100, 0 }),
+            reglages ({ 120, 800, 5000 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }),
+            reglages ({ 30, 16000, 500 }, { 100, 100, 100, 100 }, { 0, 0, 0, 0 }),
+        };
+
+        juce::Random tailles (99);
+
+        for (size_t i = 0; i < n && ! ::testing::Test::HasFatalFailure();)
+        {
+            const int taille = (int) std::min<size_t> ((size_t) tailles.nextInt ({ 1, 4097 }), n - i);
+            bloc (i, taille, etapes[(size_t) (i * 5 / n)]);
+            i += (size_t) taille;
+        }
+    }
 }
 
 TEST (Moteur, LoiDuGainDeBande)
@@ -95,10 +122,8 @@ TEST (Moteur, FrequencesCibles)
 
 TEST (Moteur, IdentiqueAuBitALaReference)
 {
-    // Ten seconds of noise in irregular blocks (1 to 4096 samples, so that
-    // glides and fades start anywhere in a block and blocks end anywhere in a
-    // vector), through neutral stretches, widening, mono and crossover
-    // glides; with the code of every instruction set this CPU runs.
+    // Ten seconds of noise through the reference's course (see `parcours`),
+    // with the code of every instruction set this CPU runs.
     for (const auto jeu : { orvanel::JeuInstructions::avx512, orvanel::JeuInstructions::avx2, orvanel::JeuInstructions::portable })
     {
         if (! orvanel::disponible (jeu))
@@ -119,38 +144,30 @@ TEST (Moteur, IdentiqueAuBitALaReference)
             moteur->preparer (fs);
             reference.preparer (fs);
 
-            const Reglages etapes[] {
-                reglages ({ 120, 800, 5000 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }),
-                reglages ({ 300, 2000, 9000 }, { 0, 40, 100, 20 }, { 100, 0, 0, 30 }),
-                reglages ({ 2000, 100, 800 }, { 80, 0, 0, 0 }, { 0, 50, 100, 0 }),
-                reglages ({ 120, 800, 5000 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }),
-                reglages ({ 30, 16000, 500 }, { 100, 100, 100, 100 }, { 0, 0, 0, 0 }),
-            };
-
-            juce::Random tailles (99);
-            size_t i = 0;
             int bloc = 0;
 
-            while (i < n)
+            parcours (n, [&] (size_t i, int taille, const Reglages& r)
             {
-                const int taille = (int) std::min<size_t> ((size_t) tailles.nextInt ({ 1, 4097 }), n - i);
-                const auto& r = etapes[(size_t) (i * 5 / n)];
                 moteur->traiter (a.g.data() + i, a.d.data() + i, taille, r);
                 reference.traiter (b.g.data() + i, b.d.data() + i, taille, r);
-                i += (size_t) taille;
 
-                if (++bloc % 50 == 0)
+                // Every block's display values and output, not a sample of them.
+                ++bloc;
+                ASSERT_EQ (moteur->correlation.load(), reference.correlation) << "bloc " << bloc;
+                ASSERT_EQ (moteur->dernierPoint.load(), reference.dernierPoint) << "bloc " << bloc;
+
+                for (int k = 0; k < 4; ++k)
                 {
-                    ASSERT_EQ (moteur->correlation.load(), reference.correlation) << i;
-                    ASSERT_EQ (moteur->dernierPoint.load(), reference.dernierPoint) << i;
-
-                    for (int k = 0; k < 4; ++k)
-                    {
-                        ASSERT_EQ (moteur->largeurs[(size_t) k].load(), reference.largeurs[k]) << i;
-                        ASSERT_EQ (moteur->niveaux[(size_t) k].load(), reference.niveaux[k]) << i;
-                    }
+                    ASSERT_EQ (moteur->largeurs[(size_t) k].load(), reference.largeurs[k]) << "bloc " << bloc;
+                    ASSERT_EQ (moteur->niveaux[(size_t) k].load(), reference.niveaux[k]) << "bloc " << bloc;
                 }
-            }
+
+                ASSERT_EQ (std::memcmp (a.g.data() + i, b.g.data() + i, sizeof (float) * (size_t) taille), 0) << "bloc " << bloc;
+                ASSERT_EQ (std::memcmp (a.d.data() + i, b.d.data() + i, sizeof (float) * (size_t) taille), 0) << "bloc " << bloc;
+            });
+
+            if (HasFatalFailure())
+                return;
 
             EXPECT_TRUE (memesBits (a.g, b.g));
             EXPECT_TRUE (memesBits (a.d, b.d));
@@ -161,6 +178,43 @@ TEST (Moteur, IdentiqueAuBitALaReference)
                 ASSERT_EQ (moteur->pointsDroite[k].load(), reference.pointsDroite[k]) << k;
             }
         }
+    }
+}
+
+TEST (Moteur, LaReferenceCalculeCeQueDitSaSource)
+{
+    // The oracle, optimised (without vectorisation), against the same source
+    // built without any optimisation: the same bits at every block.
+    for (const double fs : { 48000.0, 44100.0 })
+    {
+        SCOPED_TRACE (fs);
+        const size_t n = (size_t) (10 * fs);
+        auto a = bruit (n, 11);
+        auto b = a;
+        essais::MoteurReference reference;
+        oracle::ReferenceLitterale litterale;
+        reference.preparer (fs);
+        litterale.preparer (fs);
+        int bloc = 0;
+
+        parcours (n, [&] (size_t i, int taille, const Reglages& r)
+        {
+            reference.traiter (a.g.data() + i, a.d.data() + i, taille, r);
+            litterale.traiter (b.g.data() + i, b.d.data() + i, taille, r);
+            ++bloc;
+
+            ASSERT_EQ (reference.correlation, litterale.correlation()) << "bloc " << bloc;
+            ASSERT_EQ (reference.dernierPoint, litterale.dernierPoint()) << "bloc " << bloc;
+
+            for (int k = 0; k < 4; ++k)
+            {
+                ASSERT_EQ (reference.largeurs[k], litterale.largeur (k)) << "bloc " << bloc;
+                ASSERT_EQ (reference.niveaux[k], litterale.niveau (k)) << "bloc " << bloc;
+            }
+
+            ASSERT_EQ (std::memcmp (a.g.data() + i, b.g.data() + i, sizeof (float) * (size_t) taille), 0) << "bloc " << bloc;
+            ASSERT_EQ (std::memcmp (a.d.data() + i, b.d.data() + i, sizeof (float) * (size_t) taille), 0) << "bloc " << bloc;
+        });
     }
 }
 
@@ -314,6 +368,47 @@ TEST (Moteur, UneSalveDeNaNNeBloquePasLaSortie)
 
         EXPECT_TRUE (std::isfinite (moteur->correlation.load()));
         EXPECT_TRUE (std::isfinite (moteur->largeurs[0].load()));
+    }
+}
+
+TEST (Moteur, UneSalveDeNaNNeCouteQuUnSegment)
+{
+    // 20 bad samples in the third segment of a 4096-sample block: what
+    // follows that segment is what a fresh engine would give from there.
+    const int segment = Moteur::TAILLE_SEGMENT;
+    const auto r = reglages ({ 120, 800, 5000 }, { 30, 0, 60, 0 }, { 0, 40, 0, 0 });
+
+    for (const auto jeu : { orvanel::JeuInstructions::avx512, orvanel::JeuInstructions::avx2, orvanel::JeuInstructions::portable })
+    {
+        if (! orvanel::disponible (jeu))
+            continue;
+
+        SCOPED_TRACE (orvanel::nomDuJeu (jeu));
+        auto moteur = std::make_unique<Moteur>();
+        auto neuf = std::make_unique<Moteur>();
+        moteur->utiliser (jeu);
+        neuf->utiliser (jeu);
+        moteur->preparer (48000);
+        neuf->preparer (48000);
+
+        auto s = bruit (4096, 21);
+        for (int i = 2 * segment + 76; i < 2 * segment + 96; ++i)
+            s.g[(size_t) i] = std::numeric_limits<float>::quiet_NaN();
+
+        Stereo suite (4096 - 3 * segment);
+        std::copy (s.g.begin() + 3 * segment, s.g.end(), suite.g.begin());
+        std::copy (s.d.begin() + 3 * segment, s.d.end(), suite.d.begin());
+
+        traiter (*moteur, s, 4096, r);
+        traiter (*neuf, suite, 4096, r);
+
+        for (int i = 0; i < 2 * segment + 76; ++i)
+            ASSERT_TRUE (std::isfinite (s.g[(size_t) i]) && std::isfinite (s.d[(size_t) i])) << i;
+
+        const std::vector<float> apresG (s.g.begin() + 3 * segment, s.g.end()), apresD (s.d.begin() + 3 * segment, s.d.end());
+        EXPECT_TRUE (memesBits (apresG, suite.g));
+        EXPECT_TRUE (memesBits (apresD, suite.d));
+        EXPECT_TRUE (std::all_of (apresG.begin(), apresG.end(), [] (float x) { return std::isfinite (x); }));
     }
 }
 

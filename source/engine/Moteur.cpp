@@ -160,6 +160,9 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
 
         separer (arbreMilieu, arbreCote, entrees, n, bandes, changements, nombreDeChangements);
         melanger (*this, gauche + debut, droite + debut, n, cibles, actif ? 1.0f : 0.0f, point);
+
+        // A sample that is not a number spoils at most its own segment.
+        reinitialiserSiNonFini();
     };
 
     // Once every limit has settled on its target, a chunk's glide step gives
@@ -185,8 +188,6 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
     }
 
     segment (debut, nombre, nombreDeChangements);
-
-    reinitialiserSiNonFini();
     publier (point);
 }
 
@@ -252,8 +253,8 @@ void Moteur::publier (int point) noexcept
 void Moteur::reinitialiserSiNonFini() noexcept
 {
     // One bad sample from upstream (NaN, infinity) would otherwise live on in
-    // the recursive states and every later block would come out NaN. A sum
-    // is finite only if every term is; checked once per block.
+    // the recursive states and everything after it would come out NaN. A
+    // sum is finite only if every term is; checked once per segment.
     double somme = produitSortie + energieSortie[0] + energieSortie[1] + melange;
 
     for (const auto* arbre : { &arbreMilieu, &arbreCote })

@@ -134,6 +134,18 @@ namespace
     void separerAvx512 (Moteur::Arbre& a, Moteur::Arbre& b, const double (*entrees)[2], int n, double (*bandes)[8],
                         const Moteur::Changement* changements, int nombreDeChangements)
     {
+        // The 8-lane pipeline refills at every redesign; the three-level one
+        // of the AVX2 kernel takes them in its stride. A gliding segment is
+        // faster there, and gives the same bits.
+        Moteur::Arbre::Conception conception;
+
+        if (nombreDeChangements > 0 && n > 0 && partage::conceptionCommune (a, b, conception)
+            && partage::changementsPris (changements, nombreDeChangements, n))
+        {
+            partage::separer (a, b, conception, entrees, n, bandes, changements, nombreDeChangements);
+            return;
+        }
+
         parParties (separerAvx512Simple, a, b, entrees, n, bandes, changements, nombreDeChangements);
     }
    #endif
