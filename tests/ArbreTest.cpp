@@ -148,10 +148,18 @@ TEST (Arbre, FrequenceBloqueeA045Fs)
 }
 
 #include "engine/NoyauArbres.h"
+#include "support/ParNoyau.h"
 
-TEST (Arbre, ChaqueNoyauDonneLesMemesBitsQueSeparer)
+namespace
 {
-    // Every kernel this CPU can run, on segments of every length the engine
+    class NoyauArbres : public essais::ParNoyau {};
+}
+
+INSTANTIATE_TEST_SUITE_P (Noyaux, NoyauArbres, essais::tousLesNoyaux, essais::nomDuNoyau);
+
+TEST_P (NoyauArbres, MemesBitsQueSeparer)
+{
+    // The kernel, on segments of every length the engine
     // uses (the shortest ones, shorter than a pipeline, with each kind of
     // redesign), continuing from states left by earlier segments; with both
     // trees designed alike (as in the engine) and, one segment in four, not;
@@ -161,90 +169,87 @@ TEST (Arbre, ChaqueNoyauDonneLesMemesBitsQueSeparer)
     juce::Random aleatoire (21);
     const double frequences[][3] { { 120, 800, 5000 }, { 37, 61, 16000 }, { 700, 1050, 1600 } };
 
-    for (const auto& noyau : orvanel::noyau::noyauxDisponibles())
+    const auto noyau = orvanel::noyau::pour (jeu());
+    Moteur::Arbre milieu, cote;
+    Moteur::Arbre milieuRef, coteRef;
+    double entrees[Moteur::TAILLE_SEGMENT][2];
+    double bandes[Moteur::TAILLE_SEGMENT][8];
+
+    for (int essai = 0; essai < 60; ++essai)
     {
-        SCOPED_TRACE (noyau.nom);
-        Moteur::Arbre milieu, cote;
-        Moteur::Arbre milieuRef, coteRef;
-        double entrees[Moteur::TAILLE_SEGMENT][2];
-        double bandes[Moteur::TAILLE_SEGMENT][8];
+        const auto* f = frequences[essai % 3];
+        const auto* fCote = essai % 4 == 3 ? frequences[(essai + 1) % 3] : f;
+        for (auto* a : { &milieu, &milieuRef })
+            a->regler (f, 48000);
+        for (auto* a : { &cote, &coteRef })
+            a->regler (fCote, 48000);
 
-        for (int essai = 0; essai < 60; ++essai)
+        constexpr int COURTS[] { 1, 1, 1, 2, 2, 2, 3, 3, 3, 6, 7, 8 };
+        const int n = essai < (int) std::size (COURTS) ? COURTS[essai] : 1 + aleatoire.nextInt (Moteur::TAILLE_SEGMENT);
+
+        for (int i = 0; i < n; ++i)
         {
-            const auto* f = frequences[essai % 3];
-            const auto* fCote = essai % 4 == 3 ? frequences[(essai + 1) % 3] : f;
-            for (auto* a : { &milieu, &milieuRef })
-                a->regler (f, 48000);
-            for (auto* a : { &cote, &coteRef })
-                a->regler (fCote, 48000);
+            entrees[i][0] = aleatoire.nextDouble() - 0.5;
+            entrees[i][1] = (aleatoire.nextDouble() - 0.5) * 0.3;
+        }
 
-            constexpr int COURTS[] { 1, 1, 1, 2, 2, 2, 3, 3, 3, 6, 7, 8 };
-            const int n = essai < (int) std::size (COURTS) ? COURTS[essai] : 1 + aleatoire.nextInt (Moteur::TAILLE_SEGMENT);
+        std::vector<Moteur::Arbre::Conception> conceptions;
+        std::vector<Moteur::Changement> changements;
+        std::vector<int> debuts;
 
-            for (int i = 0; i < n; ++i)
+        if (essai % 3 == 1)
+            for (int debut = 0; debut < n; debut += Moteur::TAILLE_TRONCON)
+                debuts.push_back (debut);
+
+        if (essai % 3 == 2)
+        {
+            for (int k = aleatoire.nextInt (9); --k >= 0;)
+                debuts.push_back (aleatoire.nextInt (n));
+
+            for (int k = 0, premier = aleatoire.nextInt (n); k < 3 && premier + k < n; ++k)
+                debuts.push_back (premier + k);
+
+            std::sort (debuts.begin(), debuts.end());
+            debuts.erase (std::unique (debuts.begin(), debuts.end()), debuts.end());
+        }
+
+        for (size_t k = 0; k < debuts.size(); ++k)
+            conceptions.push_back (Moteur::Arbre::concevoir (frequences[aleatoire.nextInt (3)], 48000));
+
+        for (size_t k = 0; k < debuts.size(); ++k)
+            changements.push_back ({ debuts[k], &conceptions[k] });
+
+        noyau (milieu, cote, entrees, n, bandes, changements.data(), (int) changements.size());
+
+        size_t prochain = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            for (; prochain < changements.size() && changements[prochain].debut == i; ++prochain)
             {
-                entrees[i][0] = aleatoire.nextDouble() - 0.5;
-                entrees[i][1] = (aleatoire.nextDouble() - 0.5) * 0.3;
+                milieuRef.appliquer (*changements[prochain].conception);
+                coteRef.appliquer (*changements[prochain].conception);
             }
 
-            std::vector<Moteur::Arbre::Conception> conceptions;
-            std::vector<Moteur::Changement> changements;
-            std::vector<int> debuts;
+            double attendu[2][4];
+            milieuRef.separer (entrees[i][0], attendu[0]);
+            coteRef.separer (entrees[i][1], attendu[1]);
 
-            if (essai % 3 == 1)
-                for (int debut = 0; debut < n; debut += Moteur::TAILLE_TRONCON)
-                    debuts.push_back (debut);
+            for (int arbre = 0; arbre < 2; ++arbre)
+                for (int b = 0; b < 4; ++b)
+                    ASSERT_EQ (bandes[i][Moteur::bande (arbre, b)], attendu[arbre][b])
+                        << "essai " << essai << ", échantillon " << i << ", arbre " << arbre << ", bande " << b;
+        }
 
-            if (essai % 3 == 2)
+        // States and coefficients as sample-by-sample processing leaves them.
+        for (size_t c = 0; c < milieu.cellules.size(); ++c)
+        {
+            for (const auto& [arbre, reference] : { std::pair { &milieu, &milieuRef }, std::pair { &cote, &coteRef } })
             {
-                for (int k = aleatoire.nextInt (9); --k >= 0;)
-                    debuts.push_back (aleatoire.nextInt (n));
-
-                for (int k = 0, premier = aleatoire.nextInt (n); k < 3 && premier + k < n; ++k)
-                    debuts.push_back (premier + k);
-
-                std::sort (debuts.begin(), debuts.end());
-                debuts.erase (std::unique (debuts.begin(), debuts.end()), debuts.end());
-            }
-
-            for (size_t k = 0; k < debuts.size(); ++k)
-                conceptions.push_back (Moteur::Arbre::concevoir (frequences[aleatoire.nextInt (3)], 48000));
-
-            for (size_t k = 0; k < debuts.size(); ++k)
-                changements.push_back ({ debuts[k], &conceptions[k] });
-
-            noyau.fonction (milieu, cote, entrees, n, bandes, changements.data(), (int) changements.size());
-
-            size_t prochain = 0;
-
-            for (int i = 0; i < n; ++i)
-            {
-                for (; prochain < changements.size() && changements[prochain].debut == i; ++prochain)
-                {
-                    milieuRef.appliquer (*changements[prochain].conception);
-                    coteRef.appliquer (*changements[prochain].conception);
-                }
-
-                double attendu[2][4];
-                milieuRef.separer (entrees[i][0], attendu[0]);
-                coteRef.separer (entrees[i][1], attendu[1]);
-
-                for (int arbre = 0; arbre < 2; ++arbre)
-                    for (int b = 0; b < 4; ++b)
-                        ASSERT_EQ (bandes[i][Moteur::bande (arbre, b)], attendu[arbre][b])
-                            << "essai " << essai << ", échantillon " << i << ", arbre " << arbre << ", bande " << b;
-            }
-
-            // States and coefficients as sample-by-sample processing leaves them.
-            for (size_t c = 0; c < milieu.cellules.size(); ++c)
-            {
-                for (const auto& [arbre, reference] : { std::pair { &milieu, &milieuRef }, std::pair { &cote, &coteRef } })
-                {
-                    const auto& a = arbre->cellules[c];
-                    const auto& r = reference->cellules[c];
-                    ASSERT_EQ (std::tie (a.z1, a.z2, a.b0, a.b1, a.b2, a.a1, a.a2), std::tie (r.z1, r.z2, r.b0, r.b1, r.b2, r.a1, r.a2))
-                        << "essai " << essai << ", cellule " << c;
-                }
+                const auto& a = arbre->cellules[c];
+                const auto& r = reference->cellules[c];
+                ASSERT_EQ (std::tie (a.z1, a.z2, a.b0, a.b1, a.b2, a.a1, a.a2), std::tie (r.z1, r.z2, r.b0, r.b1, r.b2, r.a1, r.a2))
+                    << "essai " << essai << ", cellule " << c;
             }
         }
     }

@@ -2,6 +2,7 @@
 #include "processor/OrvanelProcessor.h"
 #include "reference/MoteurReference.h"
 #include "reference/ReferenceLitterale.h"
+#include "support/ParNoyau.h"
 
 #include <gtest/gtest.h>
 
@@ -120,63 +121,62 @@ TEST (Moteur, FrequencesCibles)
     }
 }
 
-TEST (Moteur, IdentiqueAuBitALaReference)
+namespace
 {
-    // Ten seconds of noise through the reference's course (see `parcours`),
-    // with the code of every instruction set this CPU runs.
-    for (const auto jeu : { orvanel::JeuInstructions::avx512, orvanel::JeuInstructions::avx2, orvanel::JeuInstructions::portable })
+    class MoteurParNoyau : public essais::ParNoyau {};
+}
+
+INSTANTIATE_TEST_SUITE_P (Noyaux, MoteurParNoyau, essais::tousLesNoyaux, essais::nomDuNoyau);
+
+TEST_P (MoteurParNoyau, IdentiqueAuBitALaReference)
+{
+    // Ten seconds of noise through the reference's course (see `parcours`).
+    for (const double fs : { 48000.0, 44100.0, 96000.0 })
     {
-        if (! orvanel::disponible (jeu))
-            continue;
+        SCOPED_TRACE (fs);
+        const size_t n = (size_t) (10 * fs);
+        auto a = bruit (n, 11);
+        auto b = a;
 
-        for (const double fs : { 48000.0, 44100.0, 96000.0 })
+        auto moteur = std::make_unique<Moteur>();
+        essais::MoteurReference reference;
+        moteur->utiliser (jeu());
+        ASSERT_EQ (moteur->jeuUtilise(), jeu());
+        moteur->preparer (fs);
+        reference.preparer (fs);
+
+        int bloc = 0;
+
+        parcours (n, [&] (size_t i, int taille, const Reglages& r)
         {
-            SCOPED_TRACE (orvanel::nomDuJeu (jeu));
-            SCOPED_TRACE (fs);
-            const size_t n = (size_t) (10 * fs);
-            auto a = bruit (n, 11);
-            auto b = a;
+            moteur->traiter (a.g.data() + i, a.d.data() + i, taille, r);
+            reference.traiter (b.g.data() + i, b.d.data() + i, taille, r);
 
-            auto moteur = std::make_unique<Moteur>();
-            essais::MoteurReference reference;
-            moteur->utiliser (jeu);
-            ASSERT_EQ (moteur->jeuUtilise(), jeu);
-            moteur->preparer (fs);
-            reference.preparer (fs);
+            // Every block's display values and output, not a sample of them.
+            ++bloc;
+            ASSERT_EQ (moteur->correlation.load(), reference.correlation) << "bloc " << bloc;
+            ASSERT_EQ (moteur->dernierPoint.load(), reference.dernierPoint) << "bloc " << bloc;
 
-            int bloc = 0;
-
-            parcours (n, [&] (size_t i, int taille, const Reglages& r)
+            for (int k = 0; k < 4; ++k)
             {
-                moteur->traiter (a.g.data() + i, a.d.data() + i, taille, r);
-                reference.traiter (b.g.data() + i, b.d.data() + i, taille, r);
-
-                // Every block's display values and output, not a sample of them.
-                ++bloc;
-                ASSERT_EQ (moteur->correlation.load(), reference.correlation) << "bloc " << bloc;
-                ASSERT_EQ (moteur->dernierPoint.load(), reference.dernierPoint) << "bloc " << bloc;
-
-                for (int k = 0; k < 4; ++k)
-                {
-                    ASSERT_EQ (moteur->largeurs[(size_t) k].load(), reference.largeurs[k]) << "bloc " << bloc;
-                    ASSERT_EQ (moteur->niveaux[(size_t) k].load(), reference.niveaux[k]) << "bloc " << bloc;
-                }
-
-                ASSERT_EQ (std::memcmp (a.g.data() + i, b.g.data() + i, sizeof (float) * (size_t) taille), 0) << "bloc " << bloc;
-                ASSERT_EQ (std::memcmp (a.d.data() + i, b.d.data() + i, sizeof (float) * (size_t) taille), 0) << "bloc " << bloc;
-            });
-
-            if (HasFatalFailure())
-                return;
-
-            EXPECT_TRUE (memesBits (a.g, b.g));
-            EXPECT_TRUE (memesBits (a.d, b.d));
-
-            for (size_t k = 0; k < (size_t) Moteur::TAILLE_POINTS; ++k)
-            {
-                ASSERT_EQ (moteur->pointsGauche[k].load(), reference.pointsGauche[k]) << k;
-                ASSERT_EQ (moteur->pointsDroite[k].load(), reference.pointsDroite[k]) << k;
+                ASSERT_EQ (moteur->largeurs[(size_t) k].load(), reference.largeurs[k]) << "bloc " << bloc;
+                ASSERT_EQ (moteur->niveaux[(size_t) k].load(), reference.niveaux[k]) << "bloc " << bloc;
             }
+
+            ASSERT_EQ (std::memcmp (a.g.data() + i, b.g.data() + i, sizeof (float) * (size_t) taille), 0) << "bloc " << bloc;
+            ASSERT_EQ (std::memcmp (a.d.data() + i, b.d.data() + i, sizeof (float) * (size_t) taille), 0) << "bloc " << bloc;
+        });
+
+        if (HasFatalFailure())
+            return;
+
+        EXPECT_TRUE (memesBits (a.g, b.g));
+        EXPECT_TRUE (memesBits (a.d, b.d));
+
+        for (size_t k = 0; k < (size_t) Moteur::TAILLE_POINTS; ++k)
+        {
+            ASSERT_EQ (moteur->pointsGauche[k].load(), reference.pointsGauche[k]) << k;
+            ASSERT_EQ (moteur->pointsDroite[k].load(), reference.pointsDroite[k]) << k;
         }
     }
 }
@@ -371,45 +371,38 @@ TEST (Moteur, UneSalveDeNaNNeBloquePasLaSortie)
     }
 }
 
-TEST (Moteur, UneSalveDeNaNNeCouteQuUnSegment)
+TEST_P (MoteurParNoyau, UneSalveDeNaNNeCouteQuUnSegment)
 {
     // 20 bad samples in the third segment of a 4096-sample block: what
     // follows that segment is what a fresh engine would give from there.
     const int segment = Moteur::TAILLE_SEGMENT;
     const auto r = reglages ({ 120, 800, 5000 }, { 30, 0, 60, 0 }, { 0, 40, 0, 0 });
 
-    for (const auto jeu : { orvanel::JeuInstructions::avx512, orvanel::JeuInstructions::avx2, orvanel::JeuInstructions::portable })
-    {
-        if (! orvanel::disponible (jeu))
-            continue;
+    auto moteur = std::make_unique<Moteur>();
+    auto neuf = std::make_unique<Moteur>();
+    moteur->utiliser (jeu());
+    neuf->utiliser (jeu());
+    moteur->preparer (48000);
+    neuf->preparer (48000);
 
-        SCOPED_TRACE (orvanel::nomDuJeu (jeu));
-        auto moteur = std::make_unique<Moteur>();
-        auto neuf = std::make_unique<Moteur>();
-        moteur->utiliser (jeu);
-        neuf->utiliser (jeu);
-        moteur->preparer (48000);
-        neuf->preparer (48000);
+    auto s = bruit (4096, 21);
+    for (int i = 2 * segment + 76; i < 2 * segment + 96; ++i)
+        s.g[(size_t) i] = std::numeric_limits<float>::quiet_NaN();
 
-        auto s = bruit (4096, 21);
-        for (int i = 2 * segment + 76; i < 2 * segment + 96; ++i)
-            s.g[(size_t) i] = std::numeric_limits<float>::quiet_NaN();
+    Stereo suite (4096 - 3 * segment);
+    std::copy (s.g.begin() + 3 * segment, s.g.end(), suite.g.begin());
+    std::copy (s.d.begin() + 3 * segment, s.d.end(), suite.d.begin());
 
-        Stereo suite (4096 - 3 * segment);
-        std::copy (s.g.begin() + 3 * segment, s.g.end(), suite.g.begin());
-        std::copy (s.d.begin() + 3 * segment, s.d.end(), suite.d.begin());
+    traiter (*moteur, s, 4096, r);
+    traiter (*neuf, suite, 4096, r);
 
-        traiter (*moteur, s, 4096, r);
-        traiter (*neuf, suite, 4096, r);
+    for (int i = 0; i < 2 * segment + 76; ++i)
+        ASSERT_TRUE (std::isfinite (s.g[(size_t) i]) && std::isfinite (s.d[(size_t) i])) << i;
 
-        for (int i = 0; i < 2 * segment + 76; ++i)
-            ASSERT_TRUE (std::isfinite (s.g[(size_t) i]) && std::isfinite (s.d[(size_t) i])) << i;
-
-        const std::vector<float> apresG (s.g.begin() + 3 * segment, s.g.end()), apresD (s.d.begin() + 3 * segment, s.d.end());
-        EXPECT_TRUE (memesBits (apresG, suite.g));
-        EXPECT_TRUE (memesBits (apresD, suite.d));
-        EXPECT_TRUE (std::all_of (apresG.begin(), apresG.end(), [] (float x) { return std::isfinite (x); }));
-    }
+    const std::vector<float> apresG (s.g.begin() + 3 * segment, s.g.end()), apresD (s.d.begin() + 3 * segment, s.d.end());
+    EXPECT_TRUE (memesBits (apresG, suite.g));
+    EXPECT_TRUE (memesBits (apresD, suite.d));
+    EXPECT_TRUE (std::all_of (apresG.begin(), apresG.end(), [] (float x) { return std::isfinite (x); }));
 }
 
 TEST (Moteur, ReglagesNonFinisCommeLeurRepli)
@@ -572,13 +565,21 @@ TEST (Moteur, ElargirDoubleLeCoteEtGardeLeMilieu)
 
 TEST (Moteur, MonoRendLesCanauxIdentiques)
 {
+    // Both channels carry the mid, through the trees' all-pass like any
+    // band's mid: not silence, not one channel copied to the other.
     Processeur p;
     p.reglerBandes ("mono", 100);
     auto s = bruit (48000 * 3, 14);
+    const auto milieu = passeTout (s).first;
     p.traiter (s, 0, s.taille());
 
     for (size_t i = 48000 * 2; i < s.taille(); ++i)
+    {
         ASSERT_EQ (s.g[i], s.d[i]) << i;
+        ASSERT_NEAR (s.g[i], milieu[i], 1e-6) << i;
+    }
+
+    EXPECT_GT (*std::max_element (s.g.begin() + 48000 * 2, s.g.end()), 0.1f);
 }
 
 TEST (Moteur, UnSautDeReglageNeFaitPasDeMarche)

@@ -163,15 +163,4 @@ Noyau pour (JeuInstructions jeu) noexcept
     }
 }
 
-std::vector<NoyauDisponible> noyauxDisponibles()
-{
-    std::vector<NoyauDisponible> liste;
-
-    for (const auto jeu : { JeuInstructions::avx512, JeuInstructions::avx2, JeuInstructions::portable })
-        if (disponible (jeu))
-            liste.push_back ({ nomDuJeu (jeu), pour (jeu) });
-
-    return liste;
-}
-
 } // namespace orvanel::noyau

@@ -3,8 +3,6 @@
 #include "JeuInstructions.h"
 #include "Moteur.h"
 
-#include <vector>
-
 namespace orvanel::noyau
 {
 /** A kernel feeds `nombre` (at most Moteur::TAILLE_SEGMENT) pairs of mid
@@ -20,15 +18,5 @@ using Noyau = Moteur::Separation;
 
 /** The kernel built for `jeu`, or for the widest set below it that this CPU runs. */
 Noyau pour (JeuInstructions jeu) noexcept;
-
-struct NoyauDisponible
-{
-    const char* nom;
-    Noyau fonction;
-};
-
-/** Every kernel this CPU can run, widest first: "avx512", "avx2", "portable".
-    The engine runs the first unless told otherwise; tests check them all. */
-std::vector<NoyauDisponible> noyauxDisponibles();
 
 }
