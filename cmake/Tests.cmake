@@ -5,6 +5,10 @@
 
 enable_testing()
 
+# Every test fails by name after this many seconds, even under the
+# sanitizers: a hung wait must not hold CI until its own limit.
+set (ORVANEL_DELAI_ESSAI 300)
+
 add_library (orvanel_support_tests INTERFACE)
 target_include_directories (orvanel_support_tests INTERFACE tests)
 target_link_libraries (orvanel_support_tests INTERFACE orvanel_reference GTest::gtest)
@@ -19,11 +23,14 @@ endfunction()
 
 # The suites where several threads meet: also built under ThreadSanitizer.
 add_executable (orvanel_tests_fils
+    tests/support/Editeur.cpp
     tests/support/PeripheriqueEssai.cpp
     tests/AutoTest.cpp
-    tests/AutonomeFilsTest.cpp)
+    tests/AutonomeFilsTest.cpp
+    tests/FenetreFilsTest.cpp)
 orvanel_programme_de_tests (orvanel_tests_fils 52310)
-gtest_discover_tests (orvanel_tests_fils DISCOVERY_TIMEOUT 60 PROPERTIES LABELS fils)
+target_compile_definitions (orvanel_tests_fils PRIVATE ORVANEL_CAPTURES="${CMAKE_BINARY_DIR}/screenshots")
+gtest_discover_tests (orvanel_tests_fils DISCOVERY_TIMEOUT 60 PROPERTIES LABELS fils TIMEOUT ${ORVANEL_DELAI_ESSAI})
 
 # The link's tests run real servers on their ports: one at a time.
 if (ORVANEL_OUTILS)
@@ -37,7 +44,7 @@ if (ORVANEL_OUTILS)
     add_dependencies (orvanel_tests_lien quilmet-lien)
     # Alone: they bound how long the message thread may stall, which a busy
     # neighbour on two cores would stretch.
-    gtest_discover_tests (orvanel_tests_lien DISCOVERY_TIMEOUT 60 PROPERTIES LABELS fils RUN_SERIAL TRUE)
+    gtest_discover_tests (orvanel_tests_lien DISCOVERY_TIMEOUT 60 PROPERTIES LABELS fils RUN_SERIAL TRUE TIMEOUT ${ORVANEL_DELAI_ESSAI})
 endif()
 
 if (ORVANEL_SEULEMENT_FILS)
@@ -73,7 +80,7 @@ orvanel_programme_de_tests (orvanel_tests 52310)
 target_link_libraries (orvanel_tests PRIVATE X11 orvanel_reference_litterale)
 # The editor's pictures land here, for people to look at.
 target_compile_definitions (orvanel_tests PRIVATE ORVANEL_CAPTURES="${CMAKE_BINARY_DIR}/screenshots")
-gtest_discover_tests (orvanel_tests DISCOVERY_TIMEOUT 60)
+gtest_discover_tests (orvanel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ORVANEL_DELAI_ESSAI})
 
 if (ORVANEL_OUTILS)
     target_sources (orvanel_tests PRIVATE tests/OutilTest.cpp tests/OutilFormatsTest.cpp tests/OutilCheminsTest.cpp)
@@ -90,5 +97,5 @@ if (ORVANEL_PLUGIN)
     target_compile_definitions (orvanel_tests_hote PRIVATE
         ORVANEL_VST3="$<GENEX_EVAL:$<TARGET_PROPERTY:Orvanel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
         ORVANEL_LV2="$<GENEX_EVAL:$<TARGET_PROPERTY:Orvanel_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>")
-    gtest_discover_tests (orvanel_tests_hote DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests (orvanel_tests_hote DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ORVANEL_DELAI_ESSAI})
 endif()

@@ -370,9 +370,7 @@ TEST (Auto, DetruireLeProcesseurAttendLeCalcul)
         b.a.lancer();
         b.jouer (essais::bruitParBande (48000, 6.1, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 }));
 
-        while (b.a.etat.load() == Auto::ecoute)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
+        b.attendreSortieDe (Auto::ecoute);
         ASSERT_EQ (b.a.etat.load(), Auto::calcul);
         EXPECT_FALSE (fini.load());
     }
@@ -491,6 +489,39 @@ TEST (Auto, FilAudioContreFilDesMessages)
     continuer = false;
     audio.join();
     EXPECT_EQ (b.a.etat.load(), Auto::repos);
+}
+
+TEST (Auto, UnAutreNombreDeCanauxRecommenceLEcoute)
+{
+    // Three seconds heard in stereo, then the host makes the input mono:
+    // listening starts over on the mono input, with 25 seconds of its own,
+    // and the analysis gets one channel.
+    Banc b;
+    b.a.lancer();
+    b.jouer (essais::bruitParBande (48000, 3, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 }));
+    ASSERT_GT (b.a.ecrits(), 2 * 48000);
+
+    b.maintenant += 20000;
+    b.a.preparer (48000, 1);
+    EXPECT_EQ (b.a.ecrits(), 0);
+    EXPECT_TRUE (b.a.enEcoute());
+    b.tic();
+
+    b.maintenant += 10000;
+    b.tic();
+    ASSERT_EQ (b.a.etat.load(), Auto::ecoute);
+
+    int canaux = 0;
+    b.a.analyse = [&] (const juce::AudioBuffer<float>& capture, double)
+    {
+        canaux = capture.getNumChannels();
+        return quilmet::autoreglage::Resultat { {}, {}, "fin" };
+    };
+
+    b.jouer (essais::bruitParBande (48000, 6.1, { 1, 1, 1, 1 }, { 0.3, 0.3, 0.3, 0.3 }));
+    b.attendreSortieDe (Auto::ecoute);
+    b.attendreSortieDe (Auto::calcul);
+    EXPECT_EQ (canaux, 1);
 }
 
 TEST (Auto, RepreparerQuandLeTempsEstEcouleRecommence)

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace
 {
     using quilmet::autoreglage::Auto;
@@ -198,58 +196,3 @@ TEST (BoutonAuto, SurvolEtPeinture)
     EXPECT_LT (std::abs (droite.getGreen() - p.boutonVif.getGreen()) + std::abs (droite.getRed() - p.boutonVif.getRed()), 25);
 }
 
-//==============================================================================
-TEST (BoutonAuto, DeboutEnBoutAvecLaFenetreOuverte)
-{
-    OrvanelProcessor p;
-    p.prepareToPlay (48000, 512);
-    std::unique_ptr<OrvanelEditor> editeur (dynamic_cast<OrvanelEditor*> (p.createEditor()));
-    auto& bouton = *editeur->boutonAuto;
-    const auto jouer = [&] (double secondes, int graine)
-    {
-        std::thread audio ([&] { essais::jouerBruit (p, secondes, graine); });
-        audio.join();
-    };
-
-    const auto avant = p.lireReglages();
-    bouton.mouseUp (essais::souris (bouton, { 89, 15 }));
-    essais::attendre (100);
-    EXPECT_EQ (bouton.libelle, utf8 ("LANCE LA LECTURE…"));
-
-    // Half of it heard: the countdown shows what is left.
-    jouer (2.5, 1);
-    essais::attendre (100);
-    EXPECT_EQ (bouton.libelle, utf8 ("ÉCOUTE… 4 s"));
-    essais::enregistrerCapture (essais::rendu (*editeur), "editeur-ecoute");
-
-    jouer (4.0, 2);
-    const auto fin = juce::Time::getMillisecondCounter() + 20000;
-    while (p.reglageAuto.etat.load() != Auto::applique && juce::Time::getMillisecondCounter() < fin)
-        essais::attendre (50);
-    essais::attendre (100);
-
-    ASSERT_EQ (p.reglageAuto.etat.load(), Auto::applique);
-    EXPECT_EQ (bouton.libelle, "ANNULER L'AUTO");
-    EXPECT_TRUE (editeur->messageAffiche.isNotEmpty());
-    EXPECT_EQ (editeur->messageAffiche, p.reglageAuto.lireMessage());
-
-    // The noise is wider than the rules like in some band: something moved.
-    const auto apres = p.lireReglages();
-    bool change = false;
-    for (int k = 0; k < 4; ++k)
-        change = change || apres.elargir[k] != avant.elargir[k] || apres.mono[k] != avant.mono[k];
-    EXPECT_TRUE (change);
-    essais::enregistrerCapture (essais::rendu (*editeur), "editeur-auto");
-
-    bouton.mouseUp (essais::souris (bouton, { 89, 15 }));
-    essais::attendre (100);
-    const auto remis = p.lireReglages();
-    for (int k = 0; k < 4; ++k)
-    {
-        EXPECT_EQ (remis.elargir[k], avant.elargir[k]);
-        EXPECT_EQ (remis.mono[k], avant.mono[k]);
-    }
-    EXPECT_EQ (bouton.libelle, "AUTO");
-
-    editeur.reset();
-}

@@ -218,8 +218,10 @@ TEST (Carte, TroisDoubleClicsRemettentLesLimitesCroisees)
     for (int k = 0; k < 3; ++k)
     {
         int i = 0;
-        while (banc.carte.parametreDe (i) != k)
+        while (i < 3 && banc.carte.parametreDe (i) != k)
             ++i;
+
+        ASSERT_LT (i, 3) << "aucune poignée ne tient la limite " << k;
 
         banc.carte.mouseDoubleClick (essais::souris (banc.carte, banc.surLimite (i), 2));
         essais::attendre (20);

@@ -9,10 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <typeinfo>
-#include <thread>
 
 namespace
 {
@@ -299,44 +297,6 @@ TEST (Editeur, FondRefaitAuRedimensionnementSeulement)
     }
     EXPECT_EQ (e.decor->cache.getWidth(), 2000);
     EXPECT_EQ (e.decor->cache.getHeight(), 1200);
-}
-
-//==============================================================================
-TEST (Editeur, OuvertEtFermeCentFoisPendantLeSon)
-{
-    OrvanelProcessor p;
-    p.prepareToPlay (48000, 512);
-    std::atomic<bool> fini { false };
-
-    std::thread audio ([&]
-    {
-        while (! fini.load())
-            essais::jouerBruit (p, 0.05);
-    });
-
-    for (int i = 0; i < 100; ++i)
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> e (p.createEditorIfNeeded());
-        ASSERT_NE (dynamic_cast<OrvanelEditor*> (e.get()), nullptr);
-        EXPECT_EQ (p.getActiveEditor(), e.get());
-
-        // Let a few ticks run now and then, and paint as a window would.
-        if (i % 10 == 0)
-        {
-            essais::attendre (70);
-            essais::rendu (*e);
-        }
-
-        // As a host closes it: the processor is told, then the editor goes.
-        p.editorBeingDeleted (e.get());
-        e.reset();
-        EXPECT_EQ (p.getActiveEditor(), nullptr);
-    }
-
-    // No tick may reach a destroyed editor.
-    essais::attendre (100);
-    fini = true;
-    audio.join();
 }
 
 //==============================================================================
