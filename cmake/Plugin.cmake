@@ -43,3 +43,12 @@ target_compile_definitions (Orvanel
 
 target_sources (Orvanel_Standalone PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/Application.cpp)
 target_link_libraries (Orvanel_Standalone PRIVATE orvanel_sources_autonome)
+
+# A sanitized build's runtime lives in the program that loads the plug-in
+# (the hosted tests, the LV2 manifest helper), which exports it: the modules
+# leave those symbols to be resolved there.
+if (ORVANEL_SANITIZE)
+    foreach (format VST3 LV2)
+        target_link_options (Orvanel_${format} PRIVATE -Wl,-z,undefs)
+    endforeach()
+endif()
