@@ -63,6 +63,7 @@ add_executable (orvanel_tests
     tests/ArbreTest.cpp
     tests/BoutonAutoTest.cpp
     tests/CarteTest.cpp
+    tests/CompteurTest.cpp
     tests/CurseurTest.cpp
     tests/EditeurTest.cpp
     tests/ImageTest.cpp
