@@ -216,6 +216,8 @@ TEST_F (OutilFormats, EntiersRendusExactementPuisArrondis)
         { "WAV 24 bits 6 canaux (côtés)", Conteneur::wav, 24, 6, 0x60f, nullptr, 24 },
         { "WAV 32 bits stéréo", Conteneur::wav, 32, 2, 0x3, nullptr, 32 },
         { "WAV 24 bits en 16", Conteneur::wav, 24, 2, 0x3, "16", 16 },
+        { "WAV 16 bits en 24", Conteneur::wav, 16, 2, 0x3, "24", 24 },
+        { "FLAC 24 bits en 16", Conteneur::flac, 24, 2, 0, "16", 16 },
         // Masks kept as they are: channels left unplaced, none placed, a bit beyond the known places.
         { "WAV 16 bits 4 canaux, masque 0x3", Conteneur::wav, 16, 4, 0x3, nullptr, 16 },
         { "WAV 16 bits stéréo, masque 0", Conteneur::wav, 16, 2, 0, nullptr, 16 },

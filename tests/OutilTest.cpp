@@ -1,9 +1,10 @@
 // The `orvanel` command-line tool, run as a user runs it.
 
-#include "auto/AutoStereo.h"
+#include "engine/Moteur.h"
 #include "processor/OrvanelProcessor.h"
 #include "processor/Programmes.h"
 #include "support/DossierOutil.h"
+#include "support/PreReglagesDocumentes.h"
 #include "support/Processus.h"
 #include "support/Signaux.h"
 #include "support/Texte.h"
@@ -24,6 +25,22 @@ namespace
     juce::AudioBuffer<float> stereo (double secondes, int graine = 1)
     {
         return essais::bruitParBande (48000, secondes, { 0.8, 0.6, 0.4, 0.3 }, { 0.3, 0.2, 0.2, 0.1 }, graine);
+    }
+
+    /** `entree` (two channels at 48 kHz) through a fresh engine at `reglages`,
+        in the tool's 512-frame blocks. */
+    juce::AudioBuffer<float> parLeMoteur (const juce::AudioBuffer<float>& entree, const orvanel::Reglages& reglages)
+    {
+        auto sortie = entree;
+        auto moteur = std::make_unique<orvanel::Moteur>();
+        moteur->preparer (48000);
+        juce::ScopedNoDenormals sansDenormaux;
+
+        for (int i = 0; i < sortie.getNumSamples(); i += 512)
+            moteur->traiter (sortie.getWritePointer (0, i), sortie.getWritePointer (1, i),
+                             std::min (512, sortie.getNumSamples() - i), reglages);
+
+        return sortie;
     }
 }
 
@@ -115,44 +132,186 @@ TEST_F (Outil, FichierMonoEtTroisCanaux)
 
 TEST_F (Outil, AnalyseDonneLaPropositionDeLAuto)
 {
-    // Band 1 narrow, band 3 wide: the proposal widens one and narrows the other.
-    const auto signal = essais::bruitParBande (48000, 8, { 1, 1, 1, 1 },
-                                               { 0.5, essais::coteDb (-11), essais::coteDb (-7.4), essais::coteDb (-4) });
-    ecrire ("piste.wav", signal);
+    // Signals built band by band with known side-to-mid ratios, against the
+    // targets (-7, -8.4 and -9.5 dB, window 1 dB below to 3 dB above), with
+    // élargir p giving 20 log10 (1 + p/100) dB of side and mono p
+    // 20 log10 (1 - p/100):
+    //   each upper band 4 dB below its target: all three widened by
+    //   10^(4/20) - 1 = 58 %, give or take what the measurement's crossover
+    //   skirts and the checks on the engine move (under 0.3 dB of side);
+    //   -6 dB everywhere: only the top band too wide, 1 - 10^(-3.5/20) = 33 %;
+    //   -1 dB everywhere: all three too wide, past the 50 % cap.
+    struct Cas { const char* nom; std::array<double, 4> rapportsDb; float elargir[3], mono[3]; double toleranceDb; };
+    const Cas cas[] {
+        { "etroit", { -11, -11, -12.4, -13.5 }, { 58, 58, 58 }, { 0, 0, 0 }, 0.3 },
+        { "large en haut", { -6, -6, -6, -6 }, { 0, 0, 0 }, { 0, 0, 33 }, 0 },
+        { "tres large", { -1, -1, -1, -1 }, { 0, 0, 0 }, { 50, 50, 50 }, 0 },
+    };
 
-    const auto r = orvanel ({ "analyse", "piste.wav", "--json" });
-    ASSERT_EQ (r.code, 0) << r.erreurs;
-    const auto json = juce::JSON::parse (r.sortie);
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        const auto nom = juce::String (c.nom).replaceCharacter (' ', '-') + ".wav";
+        std::array<double, 4> cote {};
+        for (size_t k = 0; k < 4; ++k)
+            cote[k] = essais::coteDb (c.rapportsDb[k]);
+        ecrire (nom, essais::bruitParBande (48000, 8, { 1, 1, 1, 1 }, cote, 3));
 
-    juce::AudioBuffer<float> capture (2, 6 * 48000);
-    for (int c = 0; c < 2; ++c)
-        capture.copyFrom (c, 0, signal, c, 0, capture.getNumSamples());
-    const auto attendu = orvanel::autostereo::proposerReglages (capture, 48000);
+        const auto r = orvanel ({ "analyse", nom, "--json" });
+        ASSERT_EQ (r.code, 0) << r.erreurs;
+        const auto json = juce::JSON::parse (r.sortie);
+        const auto& v = json["valeurs"];
 
-    EXPECT_EQ (json["texte"].toString(), attendu.texte);
-    for (const auto& [id, v] : attendu.valeurs)
-        EXPECT_EQ ((float) (double) json["valeurs"][juce::Identifier (id)], v) << id;
+        EXPECT_EQ ((double) v["coupe1"], 120.0);
+        EXPECT_EQ ((double) v["coupe2"], 800.0);
+        EXPECT_EQ ((double) v["coupe3"], 5000.0);
+        EXPECT_EQ ((double) v["elargir1"], 0.0);
+        EXPECT_EQ ((double) v["mono1"], 100.0);
 
-    EXPECT_GT ((double) json["valeurs"]["elargir2"], 0.0);
-    EXPECT_GT ((double) json["valeurs"]["mono4"], 0.0);
-    ASSERT_EQ (json["bandes"].size(), 4);
-    EXPECT_NEAR ((double) json["bandes"][1]["rapportDb"], -11.0, 1.5);
-    EXPECT_EQ (json["bandes"][0]["nom"].toString(), "Grave");
+        juce::StringArray phrases;
+        const char* const noms[] { "bas-médium", "haut-médium", "aigus" };
 
-    // The text form shows the same summary.
-    const auto texte = orvanel ({ "analyse", "piste.wav" });
-    ASSERT_EQ (texte.code, 0);
-    EXPECT_TRUE (texte.sortie.startsWith (attendu.texte));
-    EXPECT_TRUE (texte.sortie.contains (utf8 ("Réglages proposés")));
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto bande = juce::String (k + 2);
+            const double elargir = v[juce::Identifier ("elargir" + bande)], mono = v[juce::Identifier ("mono" + bande)];
+            // Compared as the side gain each amount gives, in dB.
+            const auto gainDb = [] (double e, double m) { return 20.0 * std::log10 ((1.0 + e / 100.0) * (1.0 - m / 100.0)); };
+            EXPECT_NEAR (gainDb (elargir, mono), gainDb (c.elargir[k], c.mono[k]), c.toleranceDb) << bande;
+            EXPECT_EQ (elargir > 0, c.elargir[k] > 0) << bande;
+            EXPECT_EQ (mono > 0, c.mono[k] > 0) << bande;
+
+            const juce::String pluriel = k == 2 ? "s" : "";
+            if (elargir > 0)
+                phrases.add (utf8 (noms[k]) + utf8 (" élargi") + pluriel + " de " + juce::String ((int) elargir) + " %");
+            else if (mono > 0)
+                phrases.add (utf8 (noms[k]) + utf8 (" resserré") + pluriel + " de " + juce::String ((int) mono) + " %");
+        }
+
+        const auto resume = utf8 ("Grave en mono sous 120 Hz, ") + phrases.joinIntoString (", ");
+        EXPECT_EQ (json["texte"].toString(), resume);
+
+        // The whole file's measurement finds the ratios it was built with.
+        ASSERT_EQ (json["bandes"].size(), 4);
+        EXPECT_EQ (json["bandes"][0]["nom"].toString(), "Grave");
+        for (int k = 1; k < 4; ++k)
+            EXPECT_NEAR ((double) json["bandes"][k]["rapportDb"], c.rapportsDb[(size_t) k], 0.3) << k;
+
+        // The text form shows the same summary and values.
+        const auto texte = orvanel ({ "analyse", nom });
+        ASSERT_EQ (texte.code, 0);
+        EXPECT_TRUE (texte.sortie.startsWith (resume)) << texte.sortie;
+        EXPECT_TRUE (texte.sortie.contains (utf8 ("Réglages proposés")));
+        EXPECT_TRUE (texte.sortie.contains ("  mono1     100 %")) << texte.sortie;
+        EXPECT_TRUE (texte.sortie.contains ("  mono4     " + juce::String ((int) (double) v["mono4"]) + " %")) << texte.sortie;
+    }
 }
 
 TEST_F (Outil, RenduAuto)
 {
-    ecrire ("piste.wav", essais::bruitParBande (48000, 7, { 1, 1, 1, 1 }, { 0.5, essais::coteDb (-11), 0.4, 0.3 }));
+    const auto entree = essais::bruitParBande (48000, 7, { 1, 1, 1, 1 }, { 0.5, essais::coteDb (-11), 0.4, 0.3 });
+    ecrire ("piste.wav", entree);
+
+    const auto analyse = orvanel ({ "analyse", "piste.wav", "--json" });
+    ASSERT_EQ (analyse.code, 0) << analyse.erreurs;
+    const auto proposition = juce::JSON::parse (analyse.sortie);
+
     const auto r = orvanel ({ "render", "piste.wav", "sortie.wav", "--auto" });
     ASSERT_EQ (r.code, 0) << r.erreurs;
-    EXPECT_TRUE (r.erreurs.contains ("Grave en mono sous 120 Hz"));
-    EXPECT_EQ (lire ("sortie.wav").getNumSamples(), 7 * 48000);
+    EXPECT_TRUE (r.erreurs.contains (proposition["texte"].toString())) << r.erreurs;
+
+    // The engine itself, at the settings `analyse` printed, in 512-frame blocks.
+    orvanel::Reglages reglages;
+    const auto& v = proposition["valeurs"];
+    for (int i = 0; i < 3; ++i)
+        reglages.coupes[i] = (float) (double) v[juce::Identifier ("coupe" + juce::String (i + 1))];
+    for (int b = 0; b < 4; ++b)
+    {
+        reglages.elargir[b] = (float) (double) v[juce::Identifier ("elargir" + juce::String (b + 1))];
+        reglages.mono[b] = (float) (double) v[juce::Identifier ("mono" + juce::String (b + 1))];
+    }
+
+    ASSERT_EQ (reglages.mono[0], 100.0f);
+    ASSERT_GT (reglages.elargir[1], 0.0f);
+
+    const auto attendu = parLeMoteur (entree, reglages);
+
+    const auto sortie = lire ("sortie.wav");
+    EXPECT_EQ (sortie.getNumSamples(), 7 * 48000);
+    EXPECT_TRUE (memesEchantillons (sortie, attendu, 0));
+    EXPECT_TRUE (memesEchantillons (sortie, attendu, 1));
+    EXPECT_FALSE (memesEchantillons (sortie, entree, 0));
+    EXPECT_FALSE (memesEchantillons (sortie, entree, 1));
+}
+
+TEST_F (Outil, ProfondeurDeSortieEtOgg)
+{
+    // A float WAV, integer WAVs and an Ogg Vorbis stream, processed: the
+    // output keeps the input's format (a decoder's floats stay floats)
+    // unless --bits says otherwise, and each integer sample is the engine's
+    // float rounded to the nearest step of its depth, a tie away from zero.
+    const auto signal = stereo (2, 11);
+    ecrire ("e32f.wav", signal, 32);
+    ecrire ("e16.wav", signal, 16);
+    ecrire ("e24.wav", signal, 24);
+    {
+        juce::OggVorbisAudioFormat ogg;
+        auto flux = fichier ("e.ogg").createOutputStream();
+        ASSERT_NE (flux, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> ecrivain (ogg.createWriterFor (flux.get(), 48000, 2, 16, {}, 5));
+        ASSERT_NE (ecrivain, nullptr);
+        flux.release();
+        ASSERT_TRUE (ecrivain->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples()));
+    }
+
+    struct Cas { const char* entree; const char* bits; int bitsSortie; };
+    const Cas cas[] {
+        { "e32f.wav", nullptr, 32 }, { "e32f.wav", "16", 16 }, { "e32f.wav", "24", 24 },
+        { "e16.wav", nullptr, 16 },  { "e16.wav", "24", 24 },  { "e24.wav", nullptr, 24 },
+        { "e.ogg", nullptr, 32 },    { "e.ogg", "16", 16 },    { "e.ogg", "24", 24 },
+    };
+
+    orvanel::Reglages reglages;
+    reglages.elargir[1] = 60;
+    reglages.mono[3] = 30;
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (juce::String (c.entree) + " --bits " + (c.bits != nullptr ? c.bits : "-"));
+        fichier ("sortie.wav").deleteFile();
+        juce::StringArray arguments { "render", c.entree, "sortie.wav", "--elargir2", "60", "--mono4", "30", "--quiet" };
+        if (c.bits != nullptr)
+            arguments.addArray ({ "--bits", c.bits });
+
+        const auto r = orvanel (arguments);
+        ASSERT_EQ (r.code, 0) << r.erreurs;
+
+        // What JUCE decodes, through the engine, then to the output's depth.
+        const auto entree = lire (c.entree);
+        ASSERT_GT (entree.getNumSamples(), 48000);
+        auto attendu = parLeMoteur (entree, reglages);
+
+        if (c.bitsSortie < 32)
+        {
+            const double echelle = std::ldexp (1.0, c.bitsSortie - 1);
+            for (int k = 0; k < 2; ++k)
+                for (int i = 0; i < attendu.getNumSamples(); ++i)
+                {
+                    const double pas = juce::jlimit (-echelle, echelle - 1.0, std::round ((double) attendu.getSample (k, i) * echelle));
+                    // + 0.0: an integer step of zero reads back as +0, whatever the sign it was rounded from.
+                    attendu.setSample (k, i, (float) ((pas + 0.0) / echelle));
+                }
+        }
+
+        ASSERT_FALSE (memesEchantillons (attendu, entree, 0));
+
+        int bits = 0;
+        const auto sortie = lire ("sortie.wav", &bits);
+        EXPECT_EQ (bits, c.bitsSortie);
+        ASSERT_EQ (sortie.getNumChannels(), 2);
+        EXPECT_TRUE (memesEchantillons (sortie, attendu, 0));
+        EXPECT_TRUE (memesEchantillons (sortie, attendu, 1));
+    }
 }
 
 TEST_F (Outil, MauvaisesEntrees)
@@ -343,10 +502,13 @@ TEST_F (Outil, PresetPuisOptionsDonnees)
 
     const auto lignes = juce::StringArray::fromLines (liste.sortie);
 
-    for (const auto& p : orvanel::programmes::USINE)
+    for (const auto& d : essais::PRE_REGLAGES_DOCUMENTES)
     {
-        const auto nom = orvanel::programmes::nom (p);
+        const auto nom = utf8 (d.nom);
         SCOPED_TRACE (nom);
+        // The listing's column order: coupe1..3, then élargir and mono band by band.
+        const float attendus[] { d.limites[0], d.limites[1], d.limites[2], d.elargir[0], d.mono[0], d.elargir[1],
+                                 d.mono[1], d.elargir[2], d.mono[2], d.elargir[3], d.mono[3] };
         int trouvees = 0;
 
         for (const auto& ligne : lignes)
@@ -360,7 +522,7 @@ TEST_F (Outil, PresetPuisOptionsDonnees)
             ASSERT_EQ (nombres.size(), orvanel::parametres::NOMBRE) << ligne;
 
             for (int i = 0; i < nombres.size(); ++i)
-                EXPECT_EQ (nombres[i].getFloatValue(), p.valeurs[i]) << orvanel::parametres::ids()[i];
+                EXPECT_EQ (nombres[i].getFloatValue(), attendus[i]) << orvanel::parametres::ids()[i];
         }
 
         EXPECT_EQ (trouvees, 1);

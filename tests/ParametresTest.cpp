@@ -57,23 +57,37 @@ TEST (Parametres, OrdreNomsEtLibelles)
     }
 }
 
-TEST (Parametres, CoupesExtremitesEtBornes)
+TEST (Parametres, ExtremitesEtBornes)
 {
+    // The ranges users and hosts are told about: 30 Hz – 2 kHz,
+    // 100 Hz – 8 kHz, 500 Hz – 16 kHz, and 0 – 100 % for every amount.
+    struct Cas { const char* id; float min, max; bool logarithmique; };
+    const Cas cas[] {
+        { "coupe1", 30, 2000, true },  { "coupe2", 100, 8000, true },  { "coupe3", 500, 16000, true },
+        { "elargir1", 0, 100, false }, { "mono1", 0, 100, false },     { "elargir2", 0, 100, false },
+        { "mono2", 0, 100, false },    { "elargir3", 0, 100, false },  { "mono3", 0, 100, false },
+        { "elargir4", 0, 100, false }, { "mono4", 0, 100, false },
+    };
+
     OrvanelProcessor p;
 
-    for (int i = 0; i < NOMBRE_COUPES; ++i)
+    for (const auto& c : cas)
     {
-        auto& param = parametre (p, idCoupe (i));
-        SCOPED_TRACE (param.getParameterID().toStdString());
-        EXPECT_EQ (param.convertFrom0to1 (0.0f), COUPE_MIN[i]);
-        EXPECT_EQ (param.convertFrom0to1 (1.0f), COUPE_MAX[i]);
-        EXPECT_EQ (param.convertTo0to1 (COUPE_MIN[i] - 20.0f), 0.0f);
-        EXPECT_EQ (param.convertTo0to1 (COUPE_MAX[i] * 3.0f), 1.0f);
-        EXPECT_EQ (param.convertFrom0to1 (-0.5f), COUPE_MIN[i]);
-        EXPECT_EQ (param.convertFrom0to1 (1.5f), COUPE_MAX[i]);
+        auto& param = parametre (p, c.id);
+        SCOPED_TRACE (c.id);
+        EXPECT_EQ (param.convertFrom0to1 (0.0f), c.min);
+        EXPECT_EQ (param.convertFrom0to1 (1.0f), c.max);
+        EXPECT_EQ (param.convertTo0to1 (c.min - 20.0f), 0.0f);
+        EXPECT_EQ (param.convertTo0to1 (c.max * 3.0f), 1.0f);
+        EXPECT_EQ (param.convertFrom0to1 (-0.5f), c.min);
+        EXPECT_EQ (param.convertFrom0to1 (1.5f), c.max);
 
-        // Logarithmic: the geometric middle of the range sits at 0.5.
-        const auto milieu = std::sqrt (COUPE_MIN[i] * COUPE_MAX[i]);
+        // What the tool and the Auto's values go through: clamped to the same ends.
+        EXPECT_EQ (ajuster (c.id, c.min - 1.0f), c.min);
+        EXPECT_EQ (ajuster (c.id, c.max + 1000.0f), c.max);
+
+        // Limits are logarithmic: the geometric middle sits at 0.5.
+        const auto milieu = c.logarithmique ? std::sqrt (c.min * c.max) : 0.5f * (c.min + c.max);
         EXPECT_NEAR (param.getNormalisableRange().convertTo0to1 (milieu), 0.5f, 1e-6f);
     }
 }
@@ -102,19 +116,22 @@ TEST (Parametres, AjustementDesCoupes)
 TEST (Parametres, DefautsEtRetourAuDefaut)
 {
     OrvanelProcessor p;
-    const float defauts[] { 120.0f, 800.0f, 5000.0f };
+    // Defaults at their place on each documented log range.
+    struct Defaut { float defaut, min, max; };
+    const Defaut defauts[] { { 120, 30, 2000 }, { 800, 100, 8000 }, { 5000, 500, 16000 } };
 
     for (int i = 0; i < NOMBRE_COUPES; ++i)
     {
         auto& param = parametre (p, idCoupe (i));
-        const auto attendu = std::log (defauts[i] / COUPE_MIN[i]) / std::log (COUPE_MAX[i] / COUPE_MIN[i]);
+        const auto [defaut, min, max] = defauts[i];
+        const auto attendu = std::log (defaut / min) / std::log (max / min);
         EXPECT_NEAR (hote (param).getDefaultValue(), attendu, 1e-6f);
-        EXPECT_EQ (param.get(), defauts[i]);
+        EXPECT_EQ (param.get(), defaut);
 
         param.setValueNotifyingHost (0.9f);
-        ASSERT_NE (param.get(), defauts[i]);
+        ASSERT_NE (param.get(), defaut);
         param.setValueNotifyingHost (hote (param).getDefaultValue());
-        EXPECT_EQ (param.get(), defauts[i]);
+        EXPECT_EQ (param.get(), defaut);
     }
 
     for (int b = 0; b < NOMBRE_BANDES; ++b)

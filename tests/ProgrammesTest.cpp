@@ -2,10 +2,14 @@
 
 #include "processor/OrvanelProcessor.h"
 #include "processor/Programmes.h"
+#include "support/PreReglagesDocumentes.h"
+#include "support/Signaux.h"
 #include "support/Texte.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <optional>
 #include <set>
 
@@ -77,38 +81,53 @@ namespace
         std::vector<Geste> gestes;
         bool programmeChange = false;
     };
+
+    using essais::PRE_REGLAGES_DOCUMENTES;
+
+    /** Through the processor in the host's 512-frame blocks. */
+    void traiter (OrvanelProcessor& p, juce::AudioBuffer<float>& b)
+    {
+        juce::MidiBuffer midi;
+        for (int i = 0; i < b.getNumSamples(); i += 512)
+        {
+            juce::AudioBuffer<float> bloc (b.getArrayOfWritePointers(), 2, i, std::min (512, b.getNumSamples() - i));
+            p.processBlock (bloc, midi);
+        }
+    }
+
+    /** Energy of the mono fold-down (L + R) from frame `debut` on, in dB. */
+    double niveauMonoDb (const juce::AudioBuffer<float>& b, int debut)
+    {
+        double e = 0.0;
+        for (int i = debut; i < b.getNumSamples(); ++i)
+        {
+            const double m = (double) b.getSample (0, i) + b.getSample (1, i);
+            e += m * m;
+        }
+        return 10.0 * std::log10 (e);
+    }
 }
 
 TEST (Programmes, NomsEtValeurs)
 {
-    struct Attendu { const char* nom; float valeurs[11]; };
-    //                                           coupe1..3         él.1 mono1 él.2 mono2 él.3 mono3 él.4 mono4
-    const Attendu attendus[] {
-        { "Neutre",            { 120, 800, 5000,   0,   0,   0,   0,   0,   0,   0,   0 } },
-        { "Basses en mono",    { 120, 800, 5000,   0, 100,   0,   0,   0,   0,   0,   0 } },
-        { "Mix plus large",    { 120, 800, 5000,   0, 100,  15,   0,  30,   0,  40,   0 } },
-        { "Voix au centre",    { 150, 2500, 8000,  0, 100,   0,  40,   0,  25,  15,   0 } },
-        { "Bus de batterie",   { 150, 1200, 6000,  0, 100,   0,  20,   0,   0,  30,   0 } },
-        { "Pads très larges",  { 150, 800, 5000,   0, 100,  60,   0, 100,   0, 100,   0 } },
-        { "Vérification mono", { 120, 800, 5000,   0, 100,   0, 100,   0, 100,   0, 100 } },
-    };
-
     OrvanelProcessor p;
-    ASSERT_EQ (p.getNumPrograms(), (int) std::size (attendus));
+    ASSERT_EQ (p.getNumPrograms(), (int) std::size (PRE_REGLAGES_DOCUMENTES));
     const auto defauts = valeurs (p);
 
     for (int i = 0; i < p.getNumPrograms(); ++i)
     {
-        const auto& a = attendus[i];
-        SCOPED_TRACE (a.nom);
-        EXPECT_EQ (p.getProgramName (i), utf8 (a.nom));
-        EXPECT_EQ (orvanel::programmes::trouver (utf8 (a.nom)), i);
+        const auto& d = PRE_REGLAGES_DOCUMENTES[i];
+        SCOPED_TRACE (d.nom);
+        EXPECT_EQ (p.getProgramName (i), utf8 (d.nom));
+        EXPECT_EQ (orvanel::programmes::trouver (utf8 (d.nom)), i);
 
         // Every value is one the parameter can hold exactly, so the program is
         // what the host shows afterwards.
         p.setCurrentProgram (i);
         EXPECT_EQ (p.getCurrentProgram(), i);
-        EXPECT_EQ (valeurs (p), std::vector<float> (std::begin (a.valeurs), std::end (a.valeurs)));
+
+        for (const auto& id : orvanel::parametres::ids())
+            EXPECT_EQ (valeur (p, id), d.valeur (id)) << id;
     }
 
     // The first program is the defaults.
@@ -169,4 +188,50 @@ TEST (Programmes, UnGesteParValeurEtLHoteAnnule)
     juce::MemoryBlock etatApres;
     p.getStateInformation (etatApres);
     EXPECT_EQ (etatApres, etatAvant);
+}
+
+TEST (Programmes, EffetsAnnonces)
+{
+    // Each preset's sound as users are told: "Neutre" gives the input back
+    // bit for bit (after another preset, once the change has faded),
+    // "Vérification mono" the mono fold-down on both channels, and none
+    // touches the mono fold-down's level.
+    const auto entree = essais::bruitParBande (48000, 3, { 0.8, 0.6, 0.4, 0.3 }, { 0.4, 0.3, 0.3, 0.2 }, 5);
+    const int fin = 48000; // the last two seconds, well past the 20 ms and 50 ms glides
+
+    for (int i = 0; i < (int) std::size (PRE_REGLAGES_DOCUMENTES); ++i)
+    {
+        SCOPED_TRACE (PRE_REGLAGES_DOCUMENTES[i].nom);
+        OrvanelProcessor p;
+        p.prepareToPlay (48000, 512);
+
+        // Start from somewhere else, so that the preset has to be reached.
+        p.setCurrentProgram (orvanel::programmes::trouver (utf8 (i == 5 ? "Voix au centre" : "Pads très larges")));
+        auto avant = entree;
+        traiter (p, avant);
+
+        p.setCurrentProgram (i);
+        auto sortie = entree;
+        traiter (p, sortie);
+
+        EXPECT_NEAR (niveauMonoDb (sortie, fin), niveauMonoDb (entree, fin), 0.05);
+
+        const auto& nom = PRE_REGLAGES_DOCUMENTES[i].nom;
+        const int n = entree.getNumSamples() - fin;
+
+        if (std::string (nom) == "Neutre")
+        {
+            for (int c = 0; c < 2; ++c)
+                EXPECT_EQ (std::memcmp (sortie.getReadPointer (c, fin), entree.getReadPointer (c, fin), sizeof (float) * (size_t) n), 0) << c;
+        }
+        else
+        {
+            EXPECT_NE (std::memcmp (sortie.getReadPointer (0, fin), entree.getReadPointer (0, fin), sizeof (float) * (size_t) n), 0);
+        }
+
+        if (std::string (nom) == "Vérification mono")
+        {
+            EXPECT_EQ (std::memcmp (sortie.getReadPointer (0, fin), sortie.getReadPointer (1, fin), sizeof (float) * (size_t) n), 0);
+        }
+    }
 }

@@ -51,6 +51,10 @@ namespace
                               "mono2", "elargir3", "mono3", "elargir4", "mono4" };
 
     const std::vector<float> SANS_STEREO { 120, 800, 5000, 0, 100, 0, 0, 0, 0, 0, 0 };
+
+    /** The width of a typical professional mix, side below mid, that Auto
+        aims the upper bands 1..3 at, as users are told (index 0 unused). */
+    constexpr double CIBLE_DB[4] { 0.0, -7.0, -8.4, -9.5 };
 }
 
 TEST (Regles, MontantEtPremieresEstimations)
@@ -60,15 +64,26 @@ TEST (Regles, MontantEtPremieresEstimations)
                           CasMontant { 0.7783, 100, 78 }, CasMontant { 3.0, 100, 100 }, CasMontant { 0.8, 50, 50 } })
         EXPECT_EQ (montant (c.x, c.plafond), c.attendu) << c.x;
 
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ (cibleDb (k), CIBLE_DB[k]) << k;
+
+    // Windows from 1 dB below the target to 3 dB above: -8..-4, -9.4..-5.4,
+    // -10.5..-6.5 dB. Amounts from the documented gains: élargir p raises the
+    // side by 20 log10 (1 + p/100), mono p lowers it by 20 log10 (1 - p/100).
     struct Cas { const char* nom; int bande; double r, part; Verdict verdict; float elargir, mono; };
-    const double t1 = cibleDb (1), t2 = cibleDb (2), t3 = cibleDb (3);
     const Cas cas[] {
-        { "R -12 dB en bande 1", 1, -12, 0.3, Verdict::elargi, 78, 0 },
-        { "R -3 dB en bande 3, plafond", 3, -3, 0.3, Verdict::resserre, 0, 50 },
-        { "juste sous la fenêtre", 1, t1 - 1 - 1e-9, 0.3, Verdict::elargi, 12, 0 },
-        { "juste au-dessus", 2, t2 + 3 + 1e-9, 0.3, Verdict::resserre, 0, 29 },
-        { "bord bas", 2, t2 - 1, 0.3, Verdict::juste, 0, 0 },
-        { "bord haut", 3, t3 + 3, 0.3, Verdict::juste, 0, 0 },
+        { "R -12 dB en bande 1", 1, -12, 0.3, Verdict::elargi, 78, 0 },        // 10^(5/20) - 1 = 0.778
+        { "R -12 dB en bande 2", 2, -12, 0.3, Verdict::elargi, 51, 0 },        // 10^(3.6/20) - 1 = 0.514
+        { "R -12 dB en bande 3", 3, -12, 0.3, Verdict::elargi, 33, 0 },        // 10^(2.5/20) - 1 = 0.334
+        { "R -3 dB en bande 3, plafond", 3, -3, 0.3, Verdict::resserre, 0, 50 }, // 1 - 10^(-6.5/20) = 0.53
+        { "R -3 dB en bande 1", 1, -3, 0.3, Verdict::resserre, 0, 37 },        // 1 - 10^(-4/20) = 0.369
+        { "juste sous la fenêtre", 1, -8 - 1e-9, 0.3, Verdict::elargi, 12, 0 }, // 10^(1/20) - 1 = 0.122
+        { "juste au-dessus", 2, -5.4 + 1e-9, 0.3, Verdict::resserre, 0, 29 },  // 1 - 10^(-3/20) = 0.292
+        { "bord bas, bande 1", 1, -8, 0.3, Verdict::juste, 0, 0 },
+        { "bord haut, bande 1", 1, -4, 0.3, Verdict::juste, 0, 0 },
+        { "bord bas", 2, -9.4, 0.3, Verdict::juste, 0, 0 },
+        { "bord haut", 3, -6.5, 0.3, Verdict::juste, 0, 0 },
+        { "bord bas, bande 3", 3, -10.5, 0.3, Verdict::juste, 0, 0 },
         { "quasi mono", 1, -20.5, 0.3, Verdict::quasiMono, 0, 0 },
         { "vide", 2, -30, 0.99e-5, Verdict::vide, 0, 0 },
         { "vide même très large", 3, 10, 0.5e-5, Verdict::vide, 0, 0 },
@@ -120,8 +135,8 @@ TEST (Regles, ToutDansLaFenetre)
 {
     // Each upper band 1 dB above its target: inside every window.
     const auto b = essais::bruitParBande (48000, 4, { 1, 1, 1, 1 },
-                                          { 0.5, essais::coteDb (cibleDb (1) + 1), essais::coteDb (cibleDb (2) + 1),
-                                            essais::coteDb (cibleDb (3) + 1) });
+                                          { 0.5, essais::coteDb (CIBLE_DB[1] + 1), essais::coteDb (CIBLE_DB[2] + 1),
+                                            essais::coteDb (CIBLE_DB[3] + 1) });
     const auto r = proposerReglages (b, 48000);
     EXPECT_EQ (r.texte, utf8 ("Grave en mono sous 120 Hz ; le reste a déjà la largeur des mix pros"));
     EXPECT_EQ (valeurs (r), SANS_STEREO);
@@ -131,7 +146,7 @@ TEST (Regles, DeuxChangementsEtVerification)
 {
     // Band 1 too narrow, band 2 in its window, band 3 too wide, none at its cap.
     const auto b = essais::bruitParBande (48000, 4, { 1, 1, 1, 1 },
-                                          { 0.5, essais::coteDb (-11), essais::coteDb (cibleDb (2) + 1), essais::coteDb (-4) });
+                                          { 0.5, essais::coteDb (-11), essais::coteDb (CIBLE_DB[2] + 1), essais::coteDb (-4) });
     const auto r = proposerReglages (b, 48000);
     ASSERT_TRUE (r.erreur.isEmpty());
 
@@ -166,8 +181,8 @@ TEST (Regles, DeuxChangementsEtVerification)
     for (const int k : { 1, 3 })
     {
         SCOPED_TRACE (k);
-        const double ecartAvant = std::abs (avant.rapportDb[k] - cibleDb (k));
-        EXPECT_LT (std::abs (apres.rapportDb[k] - cibleDb (k)), std::max (ecartAvant, 0.5) + 0.05);
+        const double ecartAvant = std::abs (avant.rapportDb[k] - CIBLE_DB[k]);
+        EXPECT_LT (std::abs (apres.rapportDb[k] - CIBLE_DB[k]), std::max (ecartAvant, 0.5) + 0.05);
     }
 }
 
@@ -202,7 +217,7 @@ TEST (Regles, UneSalveDeNaNNeChangePasLeVerdict)
     // frames that hold them are left out, and the proposal is the one the
     // clean track gets.
     const auto propre = essais::bruitParBande (48000, 4, { 1, 1, 1, 1 },
-                                               { 0.5, essais::coteDb (-16), essais::coteDb (cibleDb (2)), essais::coteDb (-2) });
+                                               { 0.5, essais::coteDb (-16), essais::coteDb (CIBLE_DB[2]), essais::coteDb (-2) });
     const auto attendu = proposerReglages (propre, 48000);
     ASSERT_FALSE (attendu.texte.contains ("piste mono"));
 
