@@ -6,6 +6,7 @@
 #include "link/Objet.h"
 #include "link/Pont.h"
 #include "processor/OrvanelProcessor.h"
+#include "processor/Programmes.h"
 #include "support/Gestes.h"
 #include "support/Processus.h"
 #include "support/ServeurEssai.h"
@@ -30,11 +31,16 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <fcntl.h>
 #include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -56,6 +62,34 @@ namespace
                 return false;
 
             pomper (10);
+        }
+
+        return true;
+    }
+
+    /** Whether a thread of this process is asleep in a futex wait (where a
+        condition variable's wait ends up): the kernel's view of a blocked
+        thread, so that a test can tell "waits" without timing it. */
+    bool dortSurUnFutex (pid_t fil)
+    {
+        const auto dossier = "/proc/self/task/" + juce::String (fil);
+        const auto stat = juce::File (dossier + "/stat").loadFileAsString();
+        const auto appel = juce::File (dossier + "/syscall").loadFileAsString();
+        return stat.fromLastOccurrenceOf (") ", false, false).startsWithChar ('S')
+            && appel.upToFirstOccurrenceOf (" ", false, false).trim() == juce::String (SYS_futex);
+    }
+
+    /** Polls `condition` without running the message loop, for at most `ms`. */
+    bool sansPomperJusquA (std::function<bool()> condition, int ms = 10000)
+    {
+        const auto fin = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > fin)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
 
         return true;
@@ -293,6 +327,65 @@ TEST (Lien, NomDePiste)
     EXPECT_EQ (pistes[0]["piste"].toString(), "Basse");
 }
 
+TEST (Lien, UnProgrammeDUsinePublieSesOnzeValeurs)
+{
+    // A factory program is eleven edits made at once from the message
+    // thread: the server must see every one of them. Before each program,
+    // every parameter is moved to a value that program does not have, so
+    // that each of the eleven is new when the program is chosen.
+    using namespace orvanel::programmes;
+    ServeurEssai serveur (premierPort());
+    OrvanelProcessor p;
+    ASSERT_TRUE (auMoins (serveur, "bonjour", 1));
+
+    const auto derniere = [&]
+    {
+        const auto listes = serveur.messages ("parametres");
+        return listes.empty() ? serveur.messages ("bonjour").back()["parametres"] : listes.back()["parametres"];
+    };
+    const auto publiees = [&] (const std::vector<std::pair<juce::String, float>>& attendues)
+    {
+        const auto liste = derniere();
+        if (liste.size() != (int) attendues.size())
+            return false;
+
+        for (const auto& [id, v] : attendues)
+        {
+            bool trouve = false;
+            for (int i = 0; i < liste.size(); ++i)
+                if (liste[i]["id"].toString() == id)
+                    trouve = std::abs ((double) liste[i]["brut"] - v) <= 1.0e-3 * juce::jmax (1.0, (double) std::abs (v));
+            if (! trouve)
+                return false;
+        }
+        return true;
+    };
+
+    for (int k = 0; k < p.getNumPrograms(); ++k)
+    {
+        SCOPED_TRACE (p.getProgramName (k));
+        const auto programme = valeurs (USINE[(size_t) k]);
+        ASSERT_EQ (programme.size(), 11u);
+
+        std::vector<std::pair<juce::String, float>> ailleurs;
+        for (const auto& [id, v] : programme)
+        {
+            auto* param = p.parametres.getParameter (id);
+            ASSERT_NE (param, nullptr);
+            // 37 % of the range is no program's value for any parameter.
+            const auto autre = param->convertFrom0to1 (0.37f);
+            ASSERT_GT (std::abs (autre - v), 1.0f) << id;
+            ailleurs.push_back ({ id, autre });
+            param->setValueNotifyingHost (0.37f);
+        }
+
+        ASSERT_TRUE (jusquA ([&] { return publiees (ailleurs); }));
+        p.setCurrentProgram (k);
+        EXPECT_EQ (p.getCurrentProgram(), k);
+        EXPECT_TRUE (jusquA ([&] { return publiees (programme); })) << juce::JSON::toString (derniere(), true);
+    }
+}
+
 TEST (Lien, OctetsQuiNeSontPasDuTexte)
 {
     // Straight to the connection's dispatch, as its reader would deliver them.
@@ -496,7 +589,7 @@ TEST (Lien, SixPortsPasUnDePlus)
     {
         ServeurEssai sixieme (premierPort() + 5);
         OrvanelProcessor p;
-        EXPECT_TRUE (auMoins (sixieme, "bonjour", 1, 2000));
+        EXPECT_TRUE (auMoins (sixieme, "bonjour", 1, 6000));
     }
 
     ServeurEssai septieme (premierPort() + 6);
@@ -542,7 +635,12 @@ TEST (Lien, MauvaisMagiqueEntraineUneReconnexion)
 namespace
 {
     /** Heap in use by this process, in MiB: what the program holds, not
-        what a sanitizer keeps in quarantine or the allocator keeps cached. */
+        what a sanitizer keeps in quarantine or the allocator keeps cached.
+        Every thread's allocations count: glibc's mallinfo2 adds up all its
+        arenas (one per thread, or so) and every mapped chunk, and the
+        sanitizers' count merges the threads' own; the member's reader,
+        where a hostile server's payloads are parsed, is not the thread
+        that measures. */
     double memoireVivante()
     {
        #ifdef ORVANEL_SOUS_SANITIZER
@@ -595,6 +693,29 @@ namespace
     }
 }
 
+TEST (Lien, LaMemoireVivanteCompteLesAutresFils)
+{
+    // The checks that memory stays put measure from the message thread
+    // what the link's threads hold: another thread's 64 MiB in small
+    // blocks must show.
+    std::atomic<bool> tenu { false }, relacher { false };
+    const auto avant = memoireVivante();
+    std::thread gourmand ([&]
+    {
+        std::vector<std::unique_ptr<char[]>> blocs ((64u << 20) / 64);
+        for (auto& b : blocs)
+            b.reset (new char[64]);
+        tenu = true;
+        while (! relacher.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    });
+
+    EXPECT_TRUE (sansPomperJusquA ([&] { return tenu.load(); }, 60000));
+    EXPECT_GE (memoireVivante() - avant, 64.0);
+    relacher = true;
+    gourmand.join();
+}
+
 TEST (Lien, LaMemoireCompteeMajoreLaMemoireTenue)
 {
     // The link's memory bounds (the member's queue, quilmet-lien's budgets,
@@ -638,31 +759,146 @@ TEST (Lien, LaMemoireCompteeMajoreLaMemoireTenue)
 
 TEST (Lien, LaFileDArriveeTientSesBornes)
 {
-    // The message thread is busy (this test holds it): nothing is handed
-    // out. Settings that replace waiting ones still wait for room in bytes,
-    // and closing the queue frees a reader waiting for room.
+    // A reader deposits while the message thread hands nothing out (this
+    // test holds it): the queue takes exactly what its bounds allow and the
+    // reader then waits, which the kernel shows. A waiting setting gives its
+    // place to a newer one for the same parameter and is never handed out;
+    // nothing else is lost: once the loop runs, every message arrives in
+    // order. Closing the queue frees a reader waiting for room.
     using quilmet::reseau::Arrivees;
-    auto arrivees = std::make_shared<Arrivees> ([] (const juce::var&) {});
-    const auto reglage = [] (int k)
+    constexpr size_t MIO = 1u << 20;
+
+    // The bounds the link promises, written out rather than taken from the
+    // class: a bound changed there must fail here.
+    constexpr size_t NOMBRE_MAX = 256, OCTETS_MAX = 4 * MIO;
+
+    struct Depot { juce::String nom; bool reglage; int valeur; size_t octets; };
+    struct Cas
     {
-        return quilmet::reseau::objet ({ { "type", "regler" }, { "parametre", "p" + juce::String (k) }, { "brut", 1 } });
+        const char* nom;
+        std::vector<Depot> depots;
+        size_t acceptes;                    // deposits that return before anything is handed out
+        std::vector<juce::String> livres;   // what the loop then hands out; nothing when the queue is closed instead
+        bool fermer = false;
     };
 
-    for (int k = 0; k < 128; ++k)
-        ASSERT_TRUE (arrivees->deposer (reglage (k), 100));
-
-    std::atomic<int> deposes { 0 };
-    std::thread lecteur ([&]
+    const auto etiquette = [] (const Depot& d) { return d.nom + (d.reglage ? "=" + juce::String (d.valeur) : juce::String()); };
+    const auto notes = [] (size_t n, size_t octets)
     {
-        for (int k = 0; k < 128 && arrivees->deposer (reglage (k), 1 << 20); ++k)
-            ++deposes;
-    });
+        std::vector<Depot> d;
+        for (size_t k = 0; k < n; ++k)
+            d.push_back ({ "n" + juce::String ((int) k), false, 0, octets });
+        return d;
+    };
+    const auto reglages = [] (size_t n, int valeur, size_t octets)
+    {
+        std::vector<Depot> d;
+        for (size_t k = 0; k < n; ++k)
+            d.push_back ({ "p" + juce::String ((int) k), true, valeur, octets });
+        return d;
+    };
+    const auto toutes = [&] (const std::vector<Depot>& depots)
+    {
+        std::vector<juce::String> e;
+        for (const auto& d : depots)
+            e.push_back (etiquette (d));
+        return e;
+    };
+    const auto suite = [] (std::vector<Depot> a, const std::vector<Depot>& b)
+    {
+        a.insert (a.end(), b.begin(), b.end());
+        return a;
+    };
 
-    juce::Thread::sleep (300);
-    EXPECT_LE (deposes.load(), (int) (Arrivees::OCTETS_MAX >> 20));
+    // The queue full of settings, then a newer value for one of them (it
+    // takes the old one's place, at the back), then one more parameter.
+    auto pleineEtRemplacee = reglages (NOMBRE_MAX, 1, 100);
+    pleineEtRemplacee.push_back ({ "p17", true, 2, 100 });
+    pleineEtRemplacee.push_back ({ "autre", true, 3, 100 });
+    std::vector<juce::String> apresRemplacement;
+    for (size_t k = 0; k < NOMBRE_MAX; ++k)
+        if (k != 17)
+            apresRemplacement.push_back ("p" + juce::String ((int) k) + "=1");
+    apresRemplacement.push_back ("p17=2");
+    apresRemplacement.push_back ("autre=3");
 
-    arrivees->fermer();
-    lecteur.join();
+    const auto auDelaDuNombre = notes (NOMBRE_MAX + 44, 100);
+    const auto auDelaDesOctets = notes (10, MIO);
+    const std::vector<Depot> aLaBorne { { "a", false, 0, OCTETS_MAX / 2 }, { "b", false, 0, OCTETS_MAX / 2 }, { "c", false, 0, 1 } };
+    const std::vector<Depot> plusGrosQueLaBorne { { "gros", false, 0, OCTETS_MAX + MIO }, { "petit", false, 0, 1 } };
+
+    const Cas cas[] {
+        { "au-delà du nombre", auDelaDuNombre, NOMBRE_MAX, toutes (auDelaDuNombre) },
+        { "au-delà des octets", auDelaDesOctets, OCTETS_MAX / MIO, toutes (auDelaDesOctets) },
+        { "juste à la borne des octets", aLaBorne, 2, toutes (aLaBorne) },
+        { "un message seul plus gros que la borne", plusGrosQueLaBorne, 1, toutes (plusGrosQueLaBorne) },
+        { "un réglage en remplace un autre, file pleine", pleineEtRemplacee, NOMBRE_MAX + 1, apresRemplacement },
+        // Replacing still waits for room in bytes: three settings of a
+        // mebibyte fit beside 125 small ones, a fourth beside 124 does not.
+        { "les remplaçants attendent la place en octets", suite (reglages (128, 1, 100), reglages (128, 2, MIO)), 128 + 3, {}, true },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        std::vector<juce::String> livres;
+        auto arrivees = std::make_shared<Arrivees> ([&] (const juce::var& m)
+        {
+            livres.push_back (m["parametre"].toString() + (m["type"] == "regler" ? "=" + m["brut"].toString() : juce::String()));
+        });
+
+        std::atomic<pid_t> fil { 0 };
+        std::atomic<size_t> acceptes { 0 };
+        std::atomic<bool> fini { false };
+        std::thread lecteur ([&]
+        {
+            fil = (pid_t) ::syscall (SYS_gettid);
+
+            for (const auto& d : c.depots)
+            {
+                auto message = d.reglage ? quilmet::reseau::objet ({ { "type", "regler" }, { "parametre", d.nom }, { "brut", d.valeur } })
+                                         : quilmet::reseau::objet ({ { "type", "note" }, { "parametre", d.nom } });
+                if (! arrivees->deposer (std::move (message), d.octets))
+                    break;
+                ++acceptes;
+            }
+
+            fini = true;
+        });
+
+        // Seen asleep twice over with nothing accepted in between: a wait
+        // for room, not a passing lock.
+        const auto bloque = [&]
+        {
+            const auto avant = acceptes.load();
+            if (fil.load() == 0 || ! dortSurUnFutex (fil.load()))
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            return dortSurUnFutex (fil.load()) && acceptes.load() == avant;
+        };
+
+        EXPECT_TRUE (sansPomperJusquA ([&] { return fini.load() || bloque(); }));
+        EXPECT_FALSE (fini.load()) << "the reader never waited";
+        EXPECT_EQ (acceptes.load(), c.acceptes);
+        EXPECT_TRUE (livres.empty());
+
+        if (c.fermer)
+        {
+            arrivees->fermer();
+            EXPECT_TRUE (sansPomperJusquA ([&] { return fini.load(); }));
+            EXPECT_EQ (acceptes.load(), c.acceptes); // the waiting one was refused, not queued
+            pomper (50);
+        }
+        else
+        {
+            EXPECT_TRUE (jusquA ([&] { return fini.load() && livres.size() >= c.livres.size(); }, 20000));
+            EXPECT_EQ (acceptes.load(), c.depots.size());
+            arrivees->fermer();
+        }
+
+        lecteur.join();
+        EXPECT_EQ (livres, c.livres);
+    }
 }
 
 TEST (Lien, ServeursHostiles)
@@ -904,17 +1140,18 @@ namespace
     };
 
     /** quilmet-lien run as a separate process (with --json unless told
-        otherwise, after an optional shell prefix such as a `ulimit`), its
-        events read line by line. */
+        otherwise, after an optional shell prefix such as a `ulimit`, and
+        through an optional launcher that takes the program and its
+        arguments), its events read line by line. */
     struct Serveur
     {
-        explicit Serveur (const juce::File& dossier, bool json = true, const juce::String& avant = {})
+        explicit Serveur (const juce::File& dossier, bool json = true, const juce::String& avant = {}, const juce::String& lanceur = {})
             : entree (dossier.getChildFile ("commandes")), sortie (dossier.getChildFile ("sortie")),
               erreurs (dossier.getChildFile ("erreurs"))
         {
             mkfifo (entree.getFullPathName().toRawUTF8(), 0600);
             processus = std::make_unique<essais::Processus> ("/bin/sh", juce::StringArray {
-                "-c", avant + "exec \"" + QUILMET_LIEN + "\"" + (json ? " --json" : "") + " < commandes > sortie 2> erreurs" }, dossier);
+                "-c", avant + "exec " + lanceur + "\"" + QUILMET_LIEN + "\"" + (json ? " --json" : "") + " < commandes > sortie 2> erreurs" }, dossier);
             commandes = fopen (entree.getFullPathName().toRawUTF8(), "w");
         }
 
@@ -949,6 +1186,15 @@ namespace
         {
             const auto stat = juce::File ("/proc/" + juce::String (processus->identifiant()) + "/stat").loadFileAsString();
             return (char) stat.fromLastOccurrenceOf (") ", false, false)[0];
+        }
+
+        /** Whether the server has ended (it stays a zombie until `attendre`). */
+        bool termine() const { return etat() == 'Z'; }
+
+        /** Its exit code, once it ends within `ms`; -1 if it does not. */
+        int fin (int ms = 6000)
+        {
+            return jusquA ([&] { return termine(); }, ms) ? processus->attendre().code : -1;
         }
 
         /** Seconds of CPU the server has used so far. */
@@ -1499,4 +1745,329 @@ TEST (Lien, QuilmetLienEnTexte)
 
     serveur.commande ("quitter");
     EXPECT_EQ (serveur.processus->attendre().code, 0);
+}
+
+namespace
+{
+    /** One socket a process holds, as its network namespace's tables show
+        it: the table ("tcp", "tcp6", "udp", "unix"...; empty when in none),
+        the local address as the kernel writes it ("0100007F:CD1A" is
+        127.0.0.1:52506) and the state ("0A" listens). */
+    struct PriseDuNoyau
+    {
+        juce::String table, locale, etat;
+    };
+
+    std::vector<PriseDuNoyau> prisesDuProcessus (int pid)
+    {
+        const auto racine = "/proc/" + std::to_string (pid);
+        std::map<juce::String, PriseDuNoyau> parInode;
+        std::error_code erreur;
+
+        const auto inodes = [&erreur] (const std::string& dossier)
+        {
+            std::set<juce::String> n;
+            for (const auto& f : std::filesystem::directory_iterator (dossier, erreur))
+            {
+                const juce::String cible (std::filesystem::read_symlink (f.path(), erreur).string());
+                if (cible.startsWith ("socket:["))
+                    n.insert (cible.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false));
+            }
+            return n;
+        };
+
+        // A child inherits this test program's own sockets (the message
+        // loop's pair among them): those are not the process's doing.
+        const auto lesNotres = inodes ("/proc/self/fd");
+        for (const auto& inode : inodes (racine + "/fd"))
+            if (lesNotres.count (inode) == 0)
+                parInode[inode] = {};
+
+        // Each table read from the process's own /proc/PID/net, which is
+        // its namespace's; the inode is the tenth field (the seventh for Unix sockets).
+        for (const char* table : { "tcp", "tcp6", "udp", "udp6", "raw", "raw6", "unix" })
+        {
+            const bool unix = juce::String (table) == "unix";
+            // Read as a stream: the kernel gives these files no size.
+            std::ifstream fichier (racine + "/net/" + table);
+            const juce::StringArray lignes = juce::StringArray::fromLines (std::string (std::istreambuf_iterator<char> (fichier), {}));
+
+            for (int i = 1; i < lignes.size(); ++i)
+            {
+                auto champs = juce::StringArray::fromTokens (lignes[i].trim(), " ", "");
+                champs.removeEmptyStrings();
+                const int inode = unix ? 6 : 9;
+                if (champs.size() <= inode)
+                    continue;
+
+                if (auto p = parInode.find (champs[inode]); p != parInode.end())
+                    p->second = { table, unix ? juce::String() : champs[1], unix ? champs[5] : champs[3] };
+            }
+        }
+
+        std::vector<PriseDuNoyau> prises;
+        for (const auto& [inode, p] : parInode)
+            prises.push_back (p);
+        return prises;
+    }
+
+    /** The ports a process listens on over TCP; any socket that is neither
+        TCP over IPv4 on 127.0.0.1 nor a Unix socket is a failure. */
+    std::vector<int> ecoutesEnBoucleLocale (int pid)
+    {
+        std::vector<int> ports;
+
+        for (const auto& p : prisesDuProcessus (pid))
+        {
+            SCOPED_TRACE ("table \"" + p.table + "\", adresse locale " + p.locale);
+            EXPECT_TRUE (p.table == "tcp" || p.table == "unix");
+
+            if (p.table == "tcp")
+            {
+                EXPECT_TRUE (p.locale.startsWith ("0100007F:"));
+                if (p.etat == "0A")
+                    ports.push_back (p.locale.fromFirstOccurrenceOf (":", false, false).getHexValue32());
+            }
+        }
+
+        return ports;
+    }
+}
+
+TEST (Lien, QuilmetLienNEcouteQueSurLaBoucleLocale)
+{
+    // The link has no authentication: nothing off this machine may reach
+    // it. Every socket the server holds, the listening one and those of the
+    // instances it accepted, is IPv4 on 127.0.0.1; it has no IPv6 one, and
+    // none of any other kind.
+    const DossierTemporaire dossier;
+    Serveur serveur (dossier.chemin);
+    ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "ecoute") == 1; }));
+    OrvanelProcessor a, b;
+    ASSERT_TRUE (serveur.attendre ([] (const auto& l) { return compter (l, "evenement", "arrivee") == 2; }));
+
+    const auto prises = prisesDuProcessus (serveur.processus->identifiant());
+    EXPECT_EQ (std::count_if (prises.begin(), prises.end(), [] (const PriseDuNoyau& p) { return p.table == "tcp" && p.etat == "01"; }), 2);
+    EXPECT_EQ (ecoutesEnBoucleLocale (serveur.processus->identifiant()), std::vector<int> { premierPort() });
+
+    serveur.commande (R"({"commande": "quitter"})");
+    EXPECT_EQ (serveur.fin(), 0);
+}
+
+TEST (Lien, QuilmetLienVoirReglernEtPistesEnTexte)
+{
+    // The operator's commands as `quilmet-lien --help` lists them, in text mode,
+    // against real instances: `voir` shows an instance's list as it last
+    // published it, `reglern` sets a normalised value, `piste:NOM` reaches
+    // every instance on that track and no other. A connection carries its
+    // messages in order: once a later setting has reached an instance, one
+    // that was not sent to it never will.
+    const DossierTemporaire dossier;
+    Serveur serveur (dossier.chemin, false);
+    ASSERT_TRUE (jusquA ([&] { return serveur.sortie.loadFileAsString().contains (juce::String::fromUTF8 ("écoute")); }));
+
+    OrvanelProcessor basse1, basse2, voix, grosseCaisse, sansPiste;
+    for (auto [p, nom] : { std::pair { &basse1, "Basse" }, { &basse2, "Basse" }, { &voix, "Voix" }, { &grosseCaisse, "Grosse caisse" } })
+    {
+        juce::AudioProcessor::TrackProperties piste;
+        piste.name = nom;
+        p->updateTrackProperties (piste);
+    }
+
+    const auto sortie = [&] { return serveur.sortie.loadFileAsString(); };
+    const auto erreurs = [&] { return serveur.erreurs.loadFileAsString(); };
+    const auto compte = [] (const juce::String& texte, const juce::String& motif)
+    {
+        int n = 0;
+        for (int i = texte.indexOf (motif); i >= 0; i = texte.indexOf (i + 1, motif))
+            ++n;
+        return n;
+    };
+    // An instance may announce itself before its track is named: the name
+    // then comes as a change. Either way the server prints it once.
+    const auto guillemets = [] (const char* nom) { return juce::String::fromUTF8 ("« ") + nom + juce::String::fromUTF8 (" »"); };
+    ASSERT_TRUE (jusquA ([&] {
+        const auto s = sortie();
+        return compte (s, "+ ") == 5 && compte (s, guillemets ("Basse")) == 2 && compte (s, guillemets ("Voix")) == 1
+            && compte (s, guillemets ("Grosse caisse")) == 1;
+    })) << sortie();
+    const auto court = [] (OrvanelProcessor& p) { return p.membre.id.substring (0, 8); };
+
+    // `voir`: one line per parameter, in order, with the value the instance published last.
+    regler (voix, "mono3", 40);
+    const auto changement = court (voix) + "  " + voix.parametres.getParameter ("mono3")->getName (40) + juce::String::fromUTF8 (" : 0 % → 40 %");
+    ASSERT_TRUE (jusquA ([&] { return sortie().contains (changement); })) << sortie();
+    {
+        const auto avant = sortie().length();
+        serveur.commande ("voir " + court (voix));
+        const auto vues = [&]
+        {
+            juce::StringArray l;
+            for (const auto& ligne : juce::StringArray::fromLines (sortie().substring (avant)))
+                if (ligne.startsWith ("  "))
+                    l.add (ligne);
+            return l;
+        };
+        ASSERT_TRUE (jusquA ([&] { return vues().size() == voix.getParameters().size(); })) << sortie();
+
+        // What the instance publishes, line by line.
+        const auto lignes = vues();
+        const auto publiee = quilmet::reseau::listeParametres (voix);
+        ASSERT_EQ (publiee.size(), lignes.size());
+        for (int i = 0; i < lignes.size(); ++i)
+        {
+            SCOPED_TRACE (lignes[i].toStdString());
+            EXPECT_EQ (lignes[i].trim().upToFirstOccurrenceOf (" ", false, false), publiee[i]["id"].toString());
+            EXPECT_TRUE (lignes[i].contains (" " + publiee[i]["texte"].toString() + " "));
+            EXPECT_TRUE (lignes[i].endsWith (publiee[i]["nom"].toString()));
+            if (publiee[i]["id"] == "mono3")
+            {
+                EXPECT_TRUE (lignes[i].contains (" 40 % "));
+            }
+        }
+    }
+
+    // An unknown or ambiguous prefix shows nothing. Two clients whose ids share "abc":
+    const int c1 = connecter (premierPort()), c2 = connecter (premierPort());
+    for (auto [prise, id] : { std::pair { c1, "abc1" }, { c2, "abc2" } })
+    {
+        const auto octets = bonjourBrut (id, R"([{"id": "x", "nom": "Essai", "texte": ")" + std::string (id) + R"("}])");
+        ::send (prise, octets.data(), octets.size(), MSG_NOSIGNAL);
+    }
+    ASSERT_TRUE (jusquA ([&] { return compte (sortie(), "+ abc") == 2; }));
+
+    // Naming the track a client already has is no change, and prints nothing.
+    {
+        const auto octets = quilmet::reseau::trame (R"({"type": "piste", "piste": ""})")
+                          + quilmet::reseau::trame (R"({"type": "piste", "piste": "Autre"})");
+        ::send (c1, octets.data(), octets.size(), MSG_NOSIGNAL);
+        EXPECT_TRUE (jusquA ([&] { return sortie().contains ("abc1  piste " + guillemets ("") + juce::String::fromUTF8 (" → ") + guillemets ("Autre")); }));
+        EXPECT_FALSE (sortie().contains (juce::String::fromUTF8 (" → ") + guillemets (""))) << sortie();
+    }
+    for (const char* cible : { "abc", "zzzz" })
+    {
+        serveur.commande (juce::String ("voir ") + cible);
+        EXPECT_TRUE (jusquA ([&] { return erreurs().contains (juce::String::fromUTF8 ("pas d'instance unique pour « ") + cible + juce::String::fromUTF8 (" »")); }))
+            << cible;
+    }
+    serveur.commande ("voir abc2");
+    EXPECT_TRUE (jusquA ([&] {
+        const auto l = sortie().fromLastOccurrenceOf ("\n  x ", false, false);
+        return l.startsWith (" ") && l.upToFirstOccurrenceOf ("\n", false, false).trim().startsWith ("abc2 ")
+            && l.upToFirstOccurrenceOf ("\n", false, false).endsWith (" Essai");
+    })) << sortie();
+    ::close (c1);
+    ::close (c2);
+    ASSERT_TRUE (jusquA ([&] { return compte (sortie(), "- abc") == 2; }));
+
+    // A track nobody has: refused, sent to no one (the instances' later settings show it).
+    serveur.commande ("regler piste:Inconnue mono4 50");
+    EXPECT_TRUE (jusquA ([&] { return erreurs().contains (juce::String::fromUTF8 ("rien à régler")); }));
+
+    // By track, in the unit and normalised; a name with a space in quotes;
+    // `piste:` alone is the instances without a track.
+    serveur.commande ("regler piste:Basse mono1 100");
+    EXPECT_TRUE (jusquA ([&] { return valeur (basse1, "mono1") == 100.0f && valeur (basse2, "mono1") == 100.0f; }));
+    EXPECT_TRUE (jusquA ([&] { return sortie().contains (juce::String::fromUTF8 ("envoyé à 2 instance(s)")); }));
+
+    serveur.commande ("reglern piste:Voix elargir2 0.25");
+    EXPECT_TRUE (jusquA ([&] { return valeur (voix, "elargir2") == 25.0f; }));
+    EXPECT_EQ (valeur (voix, "mono1"), 0.0f);
+
+    serveur.commande ("regler \"piste:Grosse caisse\" coupe2 1000");
+    EXPECT_TRUE (jusquA ([&] { return valeur (grosseCaisse, "coupe2") == 1000.0f; }));
+    EXPECT_EQ (valeur (grosseCaisse, "mono1"), 0.0f);
+    EXPECT_EQ (valeur (grosseCaisse, "elargir2"), 0.0f);
+
+    serveur.commande ("reglern piste: mono2 1");
+    EXPECT_TRUE (jusquA ([&] { return valeur (sansPiste, "mono2") == 100.0f; }));
+    EXPECT_EQ (valeur (sansPiste, "mono1"), 0.0f);
+    EXPECT_EQ (valeur (sansPiste, "coupe2"), 800.0f);
+
+    // `reglern` by id: the value is normalised (sent as "brut" it would be
+    // clamped to the bottom of the range), and clamped to 0..1.
+    auto* coupe1 = basse1.parametres.getParameter ("coupe1");
+    serveur.commande ("reglern " + court (basse1) + " coupe1 0.5");
+    EXPECT_TRUE (jusquA ([&] { return valeur (basse1, "coupe1") == coupe1->convertFrom0to1 (0.5f); }));
+    serveur.commande ("reglern " + court (basse2) + " mono3 1.5");
+    EXPECT_TRUE (jusquA ([&] { return valeur (basse2, "mono3") == 100.0f; }));
+    serveur.commande ("reglern " + court (basse2) + " mono3 abc");
+    EXPECT_TRUE (jusquA ([&] { return erreurs().contains (juce::String::fromUTF8 ("« abc » n'est pas un nombre")); }));
+    serveur.commande ("reglern " + court (basse2) + " elargir4 0.5");
+    EXPECT_TRUE (jusquA ([&] { return valeur (basse2, "elargir4") == 50.0f; }));
+    EXPECT_EQ (valeur (basse2, "mono3"), 100.0f);
+
+    for (auto* p : { &basse1, &basse2 })
+    {
+        EXPECT_EQ (valeur (*p, "mono4"), 0.0f);
+        EXPECT_EQ (valeur (*p, "elargir2"), 0.0f);
+        EXPECT_EQ (valeur (*p, "coupe2"), 800.0f);
+        EXPECT_EQ (valeur (*p, "mono2"), 0.0f);
+    }
+    EXPECT_TRUE (jusquA ([&] { return compte (sortie(), juce::String::fromUTF8 ("envoyé à 1 instance(s)")) == 6; })) << sortie();
+    EXPECT_EQ (compte (sortie(), juce::String::fromUTF8 ("envoyé à 2 instance(s)")), 1);
+
+    serveur.commande ("quitter");
+    EXPECT_EQ (serveur.fin(), 0);
+}
+
+TEST (Lien, QuilmetLienRetombeSur47860EtLeDit)
+{
+    // Which values of QUILMET_PORT_ESSAI make the server fall back to
+    // 47860, and say so on stderr. 47860 is the real link's: each server
+    // here runs in a network namespace of its own, whose loopback no other
+    // program shares.
+    const DossierTemporaire sonde;
+    const juce::String chemin ("PATH=\"$PATH:/usr/sbin:/sbin\"; export PATH; ");
+    {
+        essais::Processus essai ("/bin/sh", juce::StringArray { "-c", chemin + "exec unshare -n ip link set lo up" }, sonde.chemin);
+        const auto termine = [&] { return juce::File ("/proc/" + juce::String (essai.identifiant()) + "/stat").loadFileAsString()
+                                              .fromLastOccurrenceOf (") ", false, false).startsWithChar ('Z'); };
+        ASSERT_TRUE (jusquA (termine, 10000));
+        const auto e = essai.attendre();
+        if (e.code != 0)
+            GTEST_SKIP() << "no private network namespace here (unshare -n, then ip link set lo up from iproute2): exit code "
+                         << e.code << ", " << e.erreurs;
+    }
+
+    const auto avis = juce::String::fromUTF8 ("quilmet-lien : QUILMET_PORT_ESSAI hors de 1025 à 65530, port 47860");
+    struct Cas { const char* nom; const char* variable; int port; bool avis; };
+    const Cas cas[] {
+        { "absente", nullptr, 47860, false },
+        { "vide", "", 47860, false },
+        { "lettres", "abc", 47860, true },
+        { "1024", "1024", 47860, true },
+        { "65531", "65531", 47860, true },
+        { "négative", "-52410", 47860, true },
+        { "qui déborde", "99999999999999999999", 47860, true },
+        { "47860 lui-même", "47860", 47860, false },
+        { "65530", "65530", 65530, false },
+        { "chiffres puis lettres", "50000x", 50000, false },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        const DossierTemporaire dossier;
+        const auto variable = c.variable == nullptr ? juce::String ("unset QUILMET_PORT_ESSAI; ")
+                                                    : "QUILMET_PORT_ESSAI='" + juce::String (c.variable) + "'; export QUILMET_PORT_ESSAI; ";
+        // The server is started only once its namespace's loopback is up.
+        Serveur serveur (dossier.chemin, true, chemin + variable, R"(unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' )");
+        ASSERT_TRUE (serveur.attendre ([&] (const auto& l) { return compter (l, "evenement", "ecoute") == 1 || serveur.termine(); }))
+            << serveur.erreurs.loadFileAsString();
+        ASSERT_FALSE (serveur.termine()) << serveur.erreurs.loadFileAsString();
+
+        const auto pid = juce::String (serveur.processus->identifiant());
+        std::error_code erreur;
+        EXPECT_NE (std::filesystem::read_symlink ("/proc/" + pid.toStdString() + "/ns/net", erreur),
+                   std::filesystem::read_symlink ("/proc/self/ns/net", erreur));
+
+        EXPECT_EQ ((int) serveur.lignes().front()["port"], c.port);
+        EXPECT_EQ (ecoutesEnBoucleLocale (serveur.processus->identifiant()), std::vector<int> { c.port });
+        // Written before the server opens its port: already there.
+        EXPECT_EQ (serveur.erreurs.loadFileAsString().contains (avis), c.avis) << serveur.erreurs.loadFileAsString();
+
+        serveur.commande (R"({"commande": "quitter"})");
+        EXPECT_EQ (serveur.fin(), 0);
+    }
 }

@@ -357,6 +357,11 @@ bool Serveur::traiter (Client& client, const std::string& charge)
     }
     else if (type == "piste" && client.annonce)
     {
+        // An instance named while it connects announces the name in its
+        // "bonjour" and may send it again just after: that is no change.
+        if (message["piste"].toString() == client.piste)
+            return true;
+
         const auto avant = client.piste;
         client.piste = message["piste"].toString();
         client.octetsIdentite = client.octetsIdentite - octetsDe (avant) + octetsDe (client.piste);
