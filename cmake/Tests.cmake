@@ -15,6 +15,9 @@ target_link_libraries (orvanel_support_tests INTERFACE orvanel_reference GTest::
 
 # Each test program gets its own main, with the first port of the link its
 # plug-in instances use: the link tests' servers never meet the others.
+# Two builds whose tests run at once on one machine need bases of their own.
+set (ORVANEL_PORT_ESSAI 52310 CACHE STRING "First link port of the test programs; the link tests use it plus 100")
+math (EXPR ORVANEL_PORT_ESSAI_LIEN "${ORVANEL_PORT_ESSAI} + 100")
 function (orvanel_programme_de_tests cible port)
     target_sources (${cible} PRIVATE tests/support/main.cpp)
     target_compile_definitions (${cible} PRIVATE ORVANEL_PORT_ESSAI="${port}")
@@ -28,7 +31,7 @@ add_executable (orvanel_tests_fils
     tests/AutoTest.cpp
     tests/AutonomeFilsTest.cpp
     tests/FenetreFilsTest.cpp)
-orvanel_programme_de_tests (orvanel_tests_fils 52310)
+orvanel_programme_de_tests (orvanel_tests_fils ${ORVANEL_PORT_ESSAI})
 target_compile_definitions (orvanel_tests_fils PRIVATE ORVANEL_CAPTURES="${CMAKE_BINARY_DIR}/screenshots")
 gtest_discover_tests (orvanel_tests_fils DISCOVERY_TIMEOUT 60 PROPERTIES LABELS fils TIMEOUT ${ORVANEL_DELAI_ESSAI})
 
@@ -38,7 +41,7 @@ if (ORVANEL_OUTILS)
         tests/LienTest.cpp
         tests/support/ServeurEssai.cpp
         tests/support/Processus.cpp)
-    orvanel_programme_de_tests (orvanel_tests_lien 52410)
+    orvanel_programme_de_tests (orvanel_tests_lien ${ORVANEL_PORT_ESSAI_LIEN})
     target_link_libraries (orvanel_tests_lien PRIVATE quilmet_lien_code)
     target_compile_definitions (orvanel_tests_lien PRIVATE QUILMET_LIEN="$<TARGET_FILE:quilmet-lien>")
     add_dependencies (orvanel_tests_lien quilmet-lien)
@@ -76,7 +79,7 @@ add_executable (orvanel_tests
     tests/RepeintTest.cpp
     tests/EtatTest.cpp
     tests/NonFiniTest.cpp)
-orvanel_programme_de_tests (orvanel_tests 52310)
+orvanel_programme_de_tests (orvanel_tests ${ORVANEL_PORT_ESSAI})
 # The Standalone's window hints are read from the X server, as a window manager reads them.
 target_link_libraries (orvanel_tests PRIVATE X11 orvanel_reference_litterale)
 # The editor's pictures land here, for people to look at.
@@ -92,7 +95,7 @@ endif()
 
 if (ORVANEL_PLUGIN)
     add_executable (orvanel_tests_hote tests/HoteTest.cpp)
-    orvanel_programme_de_tests (orvanel_tests_hote 52310)
+    orvanel_programme_de_tests (orvanel_tests_hote ${ORVANEL_PORT_ESSAI})
     add_dependencies (orvanel_tests_hote Orvanel_VST3 Orvanel_LV2)
     target_link_libraries (orvanel_tests_hote PRIVATE X11)
     target_compile_definitions (orvanel_tests_hote PRIVATE

@@ -141,10 +141,11 @@ TEST (Lien, PremierPort)
         EXPECT_EQ (portDepuis (c.valeur), c.port) << (c.valeur != nullptr ? c.valeur : "absente");
 
     // Read once per process, from this program's own setting.
-    EXPECT_EQ (premierPort(), 52410);
-    setenv ("QUILMET_PORT_ESSAI", "53000", 1);
-    EXPECT_EQ (premierPort(), 52410);
-    setenv ("QUILMET_PORT_ESSAI", "52410", 1);
+    const int duProgramme = std::atoi (ORVANEL_PORT_ESSAI);
+    EXPECT_EQ (premierPort(), duProgramme);
+    setenv ("QUILMET_PORT_ESSAI", std::to_string (duProgramme + 500).c_str(), 1);
+    EXPECT_EQ (premierPort(), duProgramme);
+    setenv ("QUILMET_PORT_ESSAI", ORVANEL_PORT_ESSAI, 1);
 }
 
 TEST (Lien, TexteExactDesMessages)
