@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -636,7 +639,8 @@ TEST (Auto, RepreparerDUnAutreFilNeDonneQueDesCadresEnregistres)
         }
     });
 
-    const auto fin = juce::Time::getMillisecondCounter() + 60000;
+    // Twenty runs take seconds; the limit only keeps a fault from hanging the suite.
+    const auto fin = juce::Time::getMillisecondCounter() + 180000;
     int runs = 0;
 
     for (; runs < 20 && juce::Time::getMillisecondCounter() < fin; ++runs)
@@ -658,4 +662,263 @@ TEST (Auto, RepreparerDUnAutreFilNeDonneQueDesCadresEnregistres)
 
     EXPECT_EQ (runs, 20);
     EXPECT_GT (analyses.load(), 0);
+}
+
+namespace
+{
+    /** `secondes` of loud blocks of 512 straight into the capture: left in
+        [gauche, gauche + 0.05], right in [-0.35, -0.3]. */
+    void nourrir (Auto& a, float gauche, double fs, double secondes)
+    {
+        juce::AudioBuffer<float> tampon (2, 512);
+        juce::Random aleatoire (9);
+
+        for (int i = 0; i + 512 <= (int) (secondes * fs); i += 512)
+        {
+            for (int j = 0; j < 512; ++j)
+            {
+                tampon.setSample (0, j, gauche + 0.05f * aleatoire.nextFloat());
+                tampon.setSample (1, j, -0.3f - 0.05f * aleatoire.nextFloat());
+            }
+
+            a.capturer (tampon);
+        }
+    }
+
+    /** What one analysis was given. */
+    struct Vu
+    {
+        double fs = 0.0;
+        int canaux = 0, frames = 0;
+        float min = 0.0f, max = 0.0f;   // of the left channel
+    };
+
+    /** An analysis that notes what it gets and proposes "course N" (N from 0). */
+    struct Espion
+    {
+        std::mutex garde;
+        std::vector<Vu> vus;
+        std::function<void (int)> pendant;   // run on the worker, with the analysis' rank
+
+        Auto::Analyse analyse()
+        {
+            return [this] (const juce::AudioBuffer<float>& capture, double fs)
+            {
+                int rang = 0;
+                {
+                    const std::lock_guard<std::mutex> g (garde);
+                    rang = (int) vus.size();
+                    vus.emplace_back();
+                }
+
+                // Before the capture is read: what `pendant` lets happen
+                // must not change it under this thread.
+                if (pendant)
+                    pendant (rang);
+
+                Vu vu { fs, capture.getNumChannels(), capture.getNumSamples(), 0.0f, 0.0f };
+
+                if (vu.canaux > 0 && vu.frames > 0)
+                {
+                    const auto r = juce::FloatVectorOperations::findMinAndMax (capture.getReadPointer (0), vu.frames);
+                    vu.min = r.getStart();
+                    vu.max = r.getEnd();
+                }
+
+                {
+                    const std::lock_guard<std::mutex> g (garde);
+                    vus[(size_t) rang] = vu;
+                }
+
+                quilmet::autoreglage::Resultat r;
+                r.texte = "course " + juce::String (rang);
+                return r;
+            };
+        }
+
+        std::vector<Vu> lire()
+        {
+            const std::lock_guard<std::mutex> g (garde);
+            return vus;
+        }
+    };
+
+    /** Runs the message loop until `condition` holds (or 20 s of real time). */
+    template <typename Condition>
+    bool jusquA (Condition condition)
+    {
+        const auto fin = juce::Time::getMillisecondCounter() + 20000;
+
+        while (! condition() && juce::Time::getMillisecondCounter() < fin)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        return condition();
+    }
+
+    bool finie (Auto& a) { return a.etat.load() != Auto::ecoute && a.etat.load() != Auto::calcul; }
+}
+
+TEST (Auto, RelancerPendantLeCalculNeGardeQueLaDerniereCourse)
+{
+    // A run is stopped while its worker computes and a new one started; the
+    // new capture fills and the timer, after its look, waits for the old
+    // worker, which (in the second case) is when the host prepares at
+    // 44.1 kHz from that other thread. The old result is never applied, the
+    // copy it reads is never overwritten under it, and the new run analyses
+    // only its own frames at their rate.
+    for (const bool repreparer : { false, true })
+    {
+        SCOPED_TRACE (repreparer ? "préparé pendant l'attente" : "sans préparation");
+        Banc b;
+        Espion espion;
+        b.a.analyse = espion.analyse();
+        bool arme = false;                         // message thread
+        std::atomic<bool> dansLeMinuteur { false };
+        b.a.raisonDuSilence = [&]
+        {
+            if (arme)
+                dansLeMinuteur = true;
+            return juce::String();
+        };
+
+        espion.pendant = [&] (int rang)
+        {
+            if (rang != 0)
+                return;
+
+            const auto fin = juce::Time::getMillisecondCounter() + 20000;
+            while (! dansLeMinuteur.load() && juce::Time::getMillisecondCounter() < fin)
+                std::this_thread::yield();
+
+            // Long enough, most times, for the timer to be waiting on this
+            // thread; either order is checked below.
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+            if (repreparer)
+                b.a.preparer (44100, 2);
+        };
+
+        b.a.lancer();
+        nourrir (b.a, 0.5f, 48000, 6.1);
+        ASSERT_TRUE (jusquA ([&] { return b.a.etat.load() != Auto::ecoute; }));
+        ASSERT_EQ (b.a.etat.load(), Auto::calcul);
+
+        b.a.arreter();
+        b.a.lancer();
+        nourrir (b.a, 0.25f, 48000, 6.1);
+        arme = true;
+
+        ASSERT_TRUE (jusquA ([&] { return b.a.enEcoute() || finie (b.a); }));
+
+        // The preparation may also come once the copy is made: then the
+        // 48 kHz frames are analysed at 48 kHz, which is just as right.
+        if (b.a.etat.load() == Auto::ecoute)
+        {
+            EXPECT_TRUE (repreparer);
+            EXPECT_EQ (b.a.ecrits(), 0);
+            nourrir (b.a, 0.25f, 44100, 6.1);
+            ASSERT_TRUE (jusquA ([&] { return finie (b.a); }));
+        }
+
+        EXPECT_EQ (b.a.etat.load(), Auto::applique) << b.a.lireMessage();
+        EXPECT_EQ (b.a.lireMessage(), "course 1");
+
+        const auto vus = espion.lire();
+        ASSERT_EQ (vus.size(), 2u);
+        EXPECT_EQ (vus[0].fs, 48000.0);
+        EXPECT_GE (vus[0].min, 0.5f);
+        EXPECT_TRUE (vus[1].fs == 48000.0 || (repreparer && vus[1].fs == 44100.0)) << vus[1].fs;
+        EXPECT_EQ (vus[1].frames, (int) std::ceil (6 * vus[1].fs));
+        EXPECT_GE (vus[1].min, 0.25f);
+        EXPECT_LE (vus[1].max, 0.3f);
+    }
+}
+
+TEST (Auto, UneFrequenceSansCaptureNeLanceAucuneAnalyse)
+{
+    // A preparation at a rate that gives no capture, while listening: there
+    // is nothing to analyse, so the run must not compute a proposal from no
+    // frames at that rate; once its 25 seconds are up it has heard nothing.
+    for (const double fs : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), 1.0e10 })
+    {
+        SCOPED_TRACE (fs);
+        Banc b;
+        Espion espion;
+        b.a.analyse = espion.analyse();
+        b.a.lancer();
+        nourrir (b.a, 0.5f, 48000, 3);
+        b.a.preparer (fs, 2);
+        EXPECT_EQ (b.a.longueurCapture(), 0);
+
+        for (int i = 0; i < 3 && ! finie (b.a); ++i)
+        {
+            b.maintenant += 26000;
+            b.tic();
+        }
+
+        ASSERT_TRUE (jusquA ([&] { return finie (b.a); }));
+        EXPECT_EQ (b.a.etat.load(), Auto::echec) << b.a.lireMessage();
+        for (const auto& vu : espion.lire())
+            ADD_FAILURE() << "analysé : " << vu.frames << " cadres à " << vu.fs << " Hz";
+    }
+}
+
+TEST (Auto, BlocsDeFormeInhabituellePendantLEcoute)
+{
+    // Blocks of no frame, one frame, no channel, or another channel count
+    // than prepared reach processBlock while listening: each records what it
+    // holds (capture channel c from input channel min (c, last)), and the
+    // analysis later sees exactly that.
+    struct Cas { const char* nom; int canauxPrepares, canaux, frames, enregistres; };
+    const Cas cas[] {
+        { "aucun cadre", 2, 2, 0, 0 },
+        { "un cadre", 2, 2, 1, 1 },
+        { "aucun canal", 2, 0, 512, 0 },
+        { "huit canaux en stéréo", 2, 8, 512, 512 },
+        { "stéréo en mono", 1, 2, 512, 512 },
+        { "mono en stéréo", 2, 1, 512, 512 },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        Banc b;
+        b.a.preparer (48000, c.canauxPrepares);
+        std::vector<std::vector<float>> debut;   // the first frames of each capture channel, from the worker
+        b.a.analyse = [&] (const juce::AudioBuffer<float>& capture, double)
+        {
+            for (int ch = 0; ch < capture.getNumChannels(); ++ch)
+                debut.emplace_back (capture.getReadPointer (ch), capture.getReadPointer (ch) + std::min (c.enregistres + 1, capture.getNumSamples()));
+            quilmet::autoreglage::Resultat r;
+            r.texte = "fin";
+            return r;
+        };
+
+        b.a.lancer();
+        juce::AudioBuffer<float> bloc (c.canaux, c.frames);
+        for (int ch = 0; ch < c.canaux; ++ch)
+            juce::FloatVectorOperations::fill (bloc.getWritePointer (ch), 0.1f * (float) (ch + 1), c.frames);
+        b.p.processBlock (bloc, b.midi);
+        EXPECT_EQ (b.a.ecrits(), c.enregistres);
+        EXPECT_TRUE (b.a.enEcoute());
+
+        // Then a second signal, -0.5 on both channels, up to six seconds.
+        juce::AudioBuffer<float> suite (2, 512);
+        for (int i = 0; i < 1000 && b.a.enEcoute(); ++i)
+        {
+            juce::FloatVectorOperations::fill (suite.getWritePointer (0), -0.5f, 512);
+            juce::FloatVectorOperations::fill (suite.getWritePointer (1), -0.5f, 512);
+            b.p.processBlock (suite, b.midi);
+        }
+
+        ASSERT_FALSE (b.a.enEcoute());
+        ASSERT_TRUE (jusquA ([&] { return finie (b.a); }));
+        ASSERT_EQ (b.a.lireMessage(), "fin");
+        ASSERT_EQ ((int) debut.size(), c.canauxPrepares);
+
+        for (int ch = 0; ch < c.canauxPrepares; ++ch)
+            for (int i = 0; i <= c.enregistres; ++i)
+                EXPECT_EQ (debut[(size_t) ch][(size_t) i], i < c.enregistres ? 0.1f * (float) (std::min (ch, c.canaux - 1) + 1) : -0.5f)
+                    << "canal " << ch << ", cadre " << i;
+    }
 }

@@ -282,7 +282,9 @@ void Auto::finirEcoute()
 
         // Stop the audio thread first, then read how far it got.
         const int n = ecritsDe (nouveauTour (false, true));
-        suite = n >= (int) (2.0 * frequence) ? calculer : rienEntendu;
+        // Compared as doubles: a rate that gives no capture (zero, negative,
+        // NaN, huge) must come out as nothing heard, never as enough.
+        suite = n > 0 && (double) n >= 2.0 * frequence ? calculer : rienEntendu;
 
         if (suite == calculer)
         {
