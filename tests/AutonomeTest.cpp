@@ -7,6 +7,7 @@
 #include "standalone/Hote.h"
 #include "standalone/ReglagesAudio.h"
 #include "standalone/Traduction.h"
+#include "support/DossierTemporaire.h"
 #include "support/Ecran.h"
 #include "support/Editeur.h"
 #include "support/IndicesX.h"
@@ -271,10 +272,7 @@ namespace
 
     juce::File dossierEssai (const char* nom)
     {
-        auto d = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (nom);
-        d.deleteRecursively();
-        d.createDirectory();
-        return d;
+        return essais::dossierTemporaire (nom);
     }
 
     juce::MemoryBlock etatDe (OrvanelProcessor& p)

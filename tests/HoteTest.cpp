@@ -1,6 +1,8 @@
 // Loads the built plug-in files through JUCE's own hosting, as a host would:
 // VST3 from its bundle, LV2 by URI from a private ~/.lv2.
 
+#include "support/DossierTemporaire.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
@@ -77,8 +79,7 @@ namespace
         }
 
     private:
-        const juce::File maison = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                      .getNonexistentChildFile ("orvanel-hote", {});
+        const juce::File maison = essais::dossierTemporaire ("orvanel-hote");
         juce::String ancienne;
     };
 

@@ -7,6 +7,7 @@
 #include "link/Pont.h"
 #include "processor/OrvanelProcessor.h"
 #include "processor/Programmes.h"
+#include "support/DossierTemporaire.h"
 #include "support/Gestes.h"
 #include "support/Processus.h"
 #include "support/ServeurEssai.h"
@@ -1134,10 +1135,9 @@ namespace
     /** A new folder in the temporary directory, deleted with its contents. */
     struct DossierTemporaire
     {
-        DossierTemporaire() { chemin.createDirectory(); }
         ~DossierTemporaire() { chemin.deleteRecursively(); }
 
-        const juce::File chemin = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lien", {});
+        const juce::File chemin = essais::dossierTemporaire ("lien");
     };
 
     /** quilmet-lien run as a separate process (with --json unless told

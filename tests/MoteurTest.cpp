@@ -223,7 +223,9 @@ TEST (Moteur, GlissementDesCoupesApresPreparation)
     // 500/2000/8000 are reached from 120/800/5000 with a 50 ms constant, one
     // step per started chunk of 32 samples: blocks of 7 step once per block.
     const double fs = 48000;
-    const auto r = reglages ({ 500, 2000, 8000 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 });
+    // Amounts that are not neutral: a neutral engine gives its input back
+    // whatever its crossovers do.
+    const auto r = reglages ({ 500, 2000, 8000 }, { 30, 0, 60, 0 }, { 0, 40, 0, 0 });
     const double c = (float) (1 - std::exp (-32 / (0.05 * fs)));
 
     for (const int bloc : { 7, 32, 100 })

@@ -352,8 +352,8 @@ TEST (FluxEntree, UneFifoEstRefuseeSansAttendre)
 {
     // A FIFO put where a file was, after its name was checked: opening it
     // must not wait for a writer that never comes.
-    const auto dossier = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvanel-fifo", {});
-    ASSERT_TRUE (dossier.createDirectory());
+    const auto dossier = essais::dossierTemporaire ("orvanel-fifo");
+    ASSERT_TRUE (dossier.isDirectory());
     const auto fifo = dossier.getChildFile ("z.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/DossierTemporaire.h"
 #include "support/Processus.h"
 
 #include <gtest/gtest.h>
@@ -90,10 +91,6 @@ protected:
             && std::memcmp (a.getReadPointer (canal), b.getReadPointer (canal), sizeof (float) * (size_t) a.getNumSamples()) == 0;
     }
 
-    const juce::File dossier = [] {
-        auto d = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvanel-outil", {});
-        d.createDirectory();
-        return d;
-    }();
+    const juce::File dossier = dossierTemporaire ("orvanel-outil");
 };
 }
