@@ -2,6 +2,8 @@
 // from the formulas, per stereo frame, at 48 kHz: with each kernel this CPU
 // runs forced in turn (AVX-512, AVX2, portable). Then the trees' kernel alone
 // against the whole engine, so that what the per-sample mixing costs shows.
+// Then the listening modes against the normal output, and the per-band
+// correlations against the same engine without them, widest kernel, 512 frames.
 
 #include "engine/Moteur.h"
 #include "engine/NoyauArbres.h"
@@ -59,6 +61,30 @@ namespace
 
     enum class Scenario { actif, glissement };
 
+    /** Plays the signal in blocks of `bloc` for as long as the benchmark
+        runs, handing each block and the frames played before it to `jouer`. */
+    template <typename Jouer>
+    void parBlocs (benchmark::State& etat, int bloc, Jouer jouer)
+    {
+        std::vector<float> g ((size_t) bloc), d ((size_t) bloc);
+        size_t position = 0, trames = 0;
+
+        for (auto _ : etat)
+        {
+            if (position + (size_t) bloc > LONGUEUR)
+                position = 0;
+
+            std::memcpy (g.data(), signal().g.data() + position, sizeof (float) * (size_t) bloc);
+            std::memcpy (d.data(), signal().d.data() + position, sizeof (float) * (size_t) bloc);
+            jouer (g.data(), d.data(), trames);
+            benchmark::DoNotOptimize (g.data());
+            position += (size_t) bloc;
+            trames += (size_t) bloc;
+        }
+
+        etat.SetItemsProcessed ((int64_t) trames);
+    }
+
     template <typename M>
     void BM_traiter (benchmark::State& etat, Scenario scenario, orvanel::JeuInstructions jeu)
     {
@@ -77,27 +103,13 @@ namespace
         autre.coupes[1] = 2000;
         autre.coupes[2] = 9000;
 
-        std::vector<float> g ((size_t) bloc), d ((size_t) bloc);
-        size_t position = 0, trames = 0;
-
-        for (auto _ : etat)
+        parBlocs (etat, bloc, [&] (float* g, float* d, size_t trames)
         {
-            if (position + (size_t) bloc > LONGUEUR)
-                position = 0;
-
-            std::memcpy (g.data(), signal().g.data() + position, sizeof (float) * (size_t) bloc);
-            std::memcpy (d.data(), signal().d.data() + position, sizeof (float) * (size_t) bloc);
-
             // Switching the targets every 100 ms keeps the crossovers gliding,
             // so the trees are redesigned every chunk.
             const bool bascule = scenario == Scenario::glissement && (trames / 4800) % 2 == 1;
-            moteur->traiter (g.data(), d.data(), bloc, bascule ? autre : r);
-            benchmark::DoNotOptimize (g.data());
-            position += (size_t) bloc;
-            trames += (size_t) bloc;
-        }
-
-        etat.SetItemsProcessed ((int64_t) trames);
+            moteur->traiter (g, d, bloc, bascule ? autre : r);
+        });
     }
 
     /** The trees alone, over blocks cut into segments as the engine cuts
@@ -148,6 +160,20 @@ namespace
         etat.SetItemsProcessed ((int64_t) trames);
     }
 
+    /** The widest engine at 512 frames, heard through `ecoute`, with or
+        without its per-band correlations measured. */
+    void BM_ecoute (benchmark::State& etat, orvanel::Ecoute ecoute, bool correlationsBandes)
+    {
+        juce::ScopedNoDenormals sansDenormaux;
+        constexpr int bloc = 512;
+        auto moteur = std::make_unique<orvanel::Moteur>();
+        moteur->preparer (FS);
+        moteur->mesurerBandes = correlationsBandes;
+        const auto r = actifs();
+
+        parBlocs (etat, bloc, [&] (float* g, float* d, size_t) { moteur->traiter (g, d, bloc, r, ecoute); });
+    }
+
     void tailles (benchmark::internal::Benchmark* b)
     {
         for (int bloc : { 32, 64, 512, 4096 })
@@ -183,6 +209,17 @@ const bool enregistres = []
 
         benchmark::RegisterBenchmark ((part + "/reference").c_str(), BM_traiter<orvanel::Moteur>, v.scenario, jeux.front())->Arg (512);
     }
+
+    // Listening against the normal output, both with the per-band correlations on.
+    using orvanel::Ecoute;
+    benchmark::RegisterBenchmark ("BM_ecoute/reference", BM_ecoute, Ecoute {}, true);
+    benchmark::RegisterBenchmark ("BM_ecoute/solo", BM_ecoute, Ecoute { 0b0010, Ecoute::Signal::tout, false }, true);
+    benchmark::RegisterBenchmark ("BM_ecoute/mono", BM_ecoute, Ecoute { 0, Ecoute::Signal::tout, true }, true);
+    benchmark::RegisterBenchmark ("BM_ecoute/mono_sur_solo", BM_ecoute, Ecoute { 0b0100, Ecoute::Signal::tout, true }, true);
+
+    // What measuring the per-band correlations costs the normal path.
+    benchmark::RegisterBenchmark ("BM_correlations_bandes/reference", BM_ecoute, Ecoute {}, false);
+    benchmark::RegisterBenchmark ("BM_correlations_bandes/mesurees", BM_ecoute, Ecoute {}, true);
 
     return true;
 }();

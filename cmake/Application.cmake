@@ -10,6 +10,7 @@ add_library (orvanel_sources_application INTERFACE)
 target_sources (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/auto/Auto.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/BoutonAuto.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/BoutonEcoute.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Carte.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/ChampValeur.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Curseur.cpp

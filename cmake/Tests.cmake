@@ -68,11 +68,13 @@ add_executable (orvanel_tests
     tests/CarteTest.cpp
     tests/CompteurTest.cpp
     tests/CurseurTest.cpp
+    tests/EcouteFenetreTest.cpp
     tests/EditeurTest.cpp
     tests/ImageTest.cpp
     tests/MesureTest.cpp
     tests/ReglesTest.cpp
     tests/MoteurTest.cpp
+    tests/EcouteTest.cpp
     tests/ParametresTest.cpp
     tests/ProcesseurTest.cpp
     tests/ProgrammesTest.cpp

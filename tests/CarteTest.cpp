@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     using essais::utf8;
@@ -759,4 +761,59 @@ TEST (Carte, GlisseDepuisUneEtiquetteSansSaut)
     c.mouseUp (essais::souris (c, presse + juce::Point<int> (8, 0)));
     EXPECT_NEAR (c.positionDe (banc.valeur ("coupe2")) - c.positionDe (avant), 8.0f, 1.5f);
     EXPECT_FALSE (c.champ.ouvert());
+}
+
+TEST (Carte, BarresDeCorrelationParBande)
+{
+    // Each band's bar reads its own correlation: filled from the middle to the
+    // right for a positive value, to the left for a negative one, in the main
+    // meter's colour for that value; a value that is no number reads as rest.
+    Banc banc;
+    auto& moteur = banc.p.moteur;
+    const float valeurs[] { 1.0f, 0.1f, -0.5f, std::numeric_limits<float>::quiet_NaN() };
+    for (size_t k = 0; k < 4; ++k)
+        moteur.correlationsBandes[k] = valeurs[k];
+
+    // The picture is taken at the tick, not at the paint.
+    const auto avant = essais::rendu (banc.carte);
+    banc.carte.suivre();
+    const auto image = essais::rendu (banc.carte);
+
+    constexpr int D = OrvanelEditor::Carte::DEMI_BARRE;
+    struct Attendu { juce::Colour couleur; int gauche, droite; };   // filled columns, from the bar's middle
+    const Attendu attendus[] {
+        { CLAIR.valide, 1, D - 1 },                  // +1: the right half
+        { CLAIR.alerte, 1, D / 10 - 1 },             // +0,1: a tenth of it, very wide: the warning colour
+        { CLAIR.danger, -D / 2, -1 },                // -0,5: half of the left half
+        { CLAIR.valide, 1, D - 1 },                  // NaN: shown as rest
+    };
+
+    int changes = 0;
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        SCOPED_TRACE (k);
+        const auto barre = banc.carte.barreCorrelation (banc.carte.limitesAffichees(), k);
+        ASSERT_FALSE (barre.isEmpty());
+        const int xc = barre.getCentreX(), y = barre.getCentreY();
+        const auto& a = attendus[k];
+        const auto proche = [] (juce::Colour x, juce::Colour y)
+        {
+            return std::abs (x.getRed() - y.getRed()) + std::abs (x.getGreen() - y.getGreen()) + std::abs (x.getBlue() - y.getBlue()) < 30;
+        };
+
+        for (int dx = 1 - D; dx < D - 1; ++dx)
+        {
+            if (dx == 0)
+                continue;   // the zero tick
+
+            const bool plein = dx >= a.gauche && dx <= a.droite;
+            EXPECT_EQ (proche (essais::pixel (image, xc + dx, y), a.couleur), plein) << dx;
+        }
+
+        changes += essais::pixel (avant, xc - 6, y) != essais::pixel (image, xc - 6, y) ? 1 : 0;
+    }
+
+    // Only the negative band's left half changed from the rest picture.
+    EXPECT_EQ (changes, 1);
 }

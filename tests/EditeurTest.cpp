@@ -1,4 +1,5 @@
 #include "editor/BoutonAuto.h"
+#include "editor/BoutonEcoute.h"
 #include "editor/Carte.h"
 #include "editor/Curseur.h"
 #include "editor/Image.h"
@@ -54,21 +55,21 @@ TEST (Editeur, DispositionAuxTroisTailles)
     struct Cas
     {
         int w, h;
-        R entete, bouton, avis, image, carte;
+        R entete, bouton, avis, image, carte;   // image: the stereo image over the listening modes' buttons
         int colonnes[4], largeurColonne, yTitre, yElargir, yMono;
         F ombreCarte, ombreImage, ombreBouton;
     };
 
     const Cas cas[] {
-        { 900, 560, { 16, 16, 868, 40 }, { 706, 21, 178, 30 }, { 16, 507, 868, 22 }, { 667, 66, 217, 437 }, { 16, 66, 637, 305 },
+        { 900, 560, { 16, 16, 868, 40 }, { 706, 21, 178, 30 }, { 16, 507, 868, 22 }, { 667, 66, 217, 373 }, { 16, 66, 637, 305 },
           { 16, 178, 340, 502 }, 150, 383, 415, 463,
-          { 16.5f, 66.5f, 636, 304 }, { 667, 142, 217, 217 }, { 706.5f, 21.5f, 177, 29 } },
-        { 760, 500, { 16, 16, 728, 40 }, { 566, 21, 178, 30 }, { 16, 447, 728, 22 }, { 562, 66, 182, 377 }, { 16, 66, 532, 245 },
+          { 16.5f, 66.5f, 636, 304 }, { 667, 110, 217, 217 }, { 706.5f, 21.5f, 177, 29 } },
+        { 760, 500, { 16, 16, 728, 40 }, { 566, 21, 178, 30 }, { 16, 447, 728, 22 }, { 562, 66, 182, 313 }, { 16, 66, 532, 245 },
           { 16, 152, 288, 424 }, 124, 323, 355, 403,
-          { 16.5f, 66.5f, 531, 244 }, { 562, 129.5f, 182, 182 }, { 566.5f, 21.5f, 177, 29 } },
-        { 1400, 900, { 16, 16, 1368, 40 }, { 1206, 21, 178, 30 }, { 16, 847, 1368, 22 }, { 1124, 66, 260, 777 }, { 16, 66, 1094, 645 },
+          { 16.5f, 66.5f, 531, 244 }, { 562, 97.5f, 182, 182 }, { 566.5f, 21.5f, 177, 29 } },
+        { 1400, 900, { 16, 16, 1368, 40 }, { 1206, 21, 178, 30 }, { 16, 847, 1368, 22 }, { 1124, 66, 260, 713 }, { 16, 66, 1094, 645 },
           { 16, 292, 568, 844 }, 264, 723, 755, 803,
-          { 16.5f, 66.5f, 1093, 644 }, { 1124, 290.5f, 260, 260 }, { 1206.5f, 21.5f, 177, 29 } },
+          { 16.5f, 66.5f, 1093, 644 }, { 1124, 258.5f, 260, 260 }, { 1206.5f, 21.5f, 177, 29 } },
     };
 
     Banc banc;
@@ -87,6 +88,7 @@ TEST (Editeur, DispositionAuxTroisTailles)
         EXPECT_EQ (e.zoneImage, c.image);
         EXPECT_EQ (e.imageStereo->getBounds(), c.image);
         EXPECT_EQ (e.zoneCarte, c.carte);
+        EXPECT_EQ (e.zoneEcoute, R (c.image.getX(), c.image.getBottom() + 10, c.image.getWidth(), 54));
         EXPECT_EQ (e.carte->getBounds(), c.carte);
 
         for (size_t n = 0; n < 4; ++n)
@@ -137,6 +139,10 @@ TEST (Editeur, LimitesEtTaillesPermises)
         attendus.push_back (e.curseursMono[n].get());
     }
     attendus.push_back (e.boutonAuto.get());
+    for (auto& solo : e.boutonsSolo)
+        attendus.push_back (solo.get());
+    for (auto* mode : { e.boutonCotes.get(), e.boutonMilieu.get(), e.boutonMonoEcoute.get() })
+        attendus.push_back (mode);
 
     std::vector<juce::Component*> enfants;
     for (auto* enfant : e.getChildren())
@@ -144,7 +150,7 @@ TEST (Editeur, LimitesEtTaillesPermises)
             enfants.push_back (enfant);
     EXPECT_EQ (enfants, attendus);
     EXPECT_TRUE (e.infoBulles.isAlwaysOnTop());
-    EXPECT_GT (e.getIndexOfChildComponent (&e.infoBulles), e.getIndexOfChildComponent (e.boutonAuto.get()));
+    EXPECT_GT (e.getIndexOfChildComponent (&e.infoBulles), e.getIndexOfChildComponent (e.boutonMonoEcoute.get()));
 
     EXPECT_EQ (e.apparence.findColour (juce::TooltipWindow::backgroundColourId), CLAIR.bulle);
     EXPECT_EQ (e.apparence.findColour (juce::TooltipWindow::textColourId), CLAIR.texte);

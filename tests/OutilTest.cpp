@@ -1,5 +1,6 @@
 // The `orvanel` command-line tool, run as a user runs it.
 
+#include "auto/Decoupe.h"
 #include "engine/Moteur.h"
 #include "processor/OrvanelProcessor.h"
 #include "processor/Programmes.h"
@@ -204,6 +205,88 @@ TEST_F (Outil, AnalyseDonneLaPropositionDeLAuto)
         EXPECT_TRUE (texte.sortie.contains (utf8 ("Réglages proposés")));
         EXPECT_TRUE (texte.sortie.contains ("  mono1     100 %")) << texte.sortie;
         EXPECT_TRUE (texte.sortie.contains ("  mono4     " + juce::String ((int) (double) v["mono4"]) + " %")) << texte.sortie;
+    }
+}
+
+TEST_F (Outil, AnalyseDonneLaCorrelationDeChaqueBande)
+{
+    // Band by band: in phase (1), (1 - 0,25) / (1 + 0,25) = 0,6,
+    // uncorrelated (0) and opposite (-1), the right channel at half the
+    // left's level (the correlation stays, but mid and side are no longer
+    // independent); and a file with a silent right channel, where every
+    // band is 1, never 0/0.
+    // Amplitudes for about the same energy in each band, so that no band's
+    // crossover skirt weighs much in its neighbour.
+    auto melange = essais::bruitParBande (48000, 8, { 4, 1.7, 0.7, 0 }, { 0, 0.85, 0.7, 0.33 }, 4);
+    melange.applyGain (1, 0, melange.getNumSamples(), 0.5f);
+    auto gauche = stereo (8, 5);
+    gauche.clear (1, 0, gauche.getNumSamples());
+
+    struct Cas { const char* nom; const juce::AudioBuffer<float>& signal; std::array<double, 4> attendues; };
+    const Cas cas[] {
+        { "melange.wav", melange, { 1, 0.6, 0, -1 } },
+        { "gauche.wav", gauche, { 1, 1, 1, 1 } },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        ecrire (c.nom, c.signal);
+
+        // Computed here the plain way, on the samples the file holds: left
+        // and right split into the measurement's bands, sum lr / sqrt (sum l2 * sum r2).
+        const auto lu = lire (c.nom);
+        orvanel::autostereo::Decoupe decoupeG (48000), decoupeD (48000);
+        double lr[4] {}, l2[4] {}, r2[4] {}, bg[4], bd[4];
+        for (int i = 0; i < lu.getNumSamples(); ++i)
+        {
+            decoupeG.separer (lu.getSample (0, i), bg);
+            decoupeD.separer (lu.getSample (1, i), bd);
+            for (int k = 0; k < 4; ++k)
+            {
+                lr[k] += bg[k] * bd[k];
+                l2[k] += bg[k] * bg[k];
+                r2[k] += bd[k] * bd[k];
+            }
+        }
+
+        const auto r = orvanel ({ "analyse", c.nom, "--json" });
+        ASSERT_EQ (r.code, 0) << r.erreurs;
+        const auto bandes = juce::JSON::parse (r.sortie)["bandes"];
+        ASSERT_EQ (bandes.size(), 4) << r.sortie;
+
+        const auto texte = orvanel ({ "analyse", c.nom });
+        ASSERT_EQ (texte.code, 0) << texte.erreurs;
+        juce::StringArray lignes;
+        lignes.addLines (texte.sortie);
+        const int entete = lignes.indexOf (utf8 ("Fichier entier     côté/milieu   part de l'énergie   corrélation"));
+        ASSERT_GE (entete, 0) << texte.sortie;
+        ASSERT_GE (lignes.size(), entete + 5) << texte.sortie;
+
+        for (int k = 0; k < 4; ++k)
+        {
+            SCOPED_TRACE (k);
+            const auto& bande = bandes[k];
+
+            // The new figure beside the keys that were there, unchanged.
+            juce::StringArray cles;
+            for (const auto& p : bande.getDynamicObject()->getProperties())
+                cles.add (p.name.toString());
+            EXPECT_EQ (cles.joinIntoString (" "), "nom rapportDb part correlation");
+
+            ASSERT_TRUE (bande["correlation"].isDouble() || bande["correlation"].isInt()) << r.sortie;
+            const double json = bande["correlation"];
+            const double directe = l2[k] > 1e-30 && r2[k] > 1e-30 ? lr[k] / std::sqrt (l2[k] * r2[k]) : 1.0;
+            EXPECT_NEAR (json, directe, 1e-9);
+            EXPECT_NEAR (json, c.attendues[(size_t) k], 0.15); // the crossovers' skirts, as in MesureTest
+
+            // The text's last column, French decimals, two of them.
+            const auto ligne = lignes[entete + 1 + k];
+            EXPECT_TRUE (ligne.startsWith ("  " + utf8 (orvanel::NOMS_BANDES[k]))) << ligne;
+            const auto colonne = ligne.fromLastOccurrenceOf (" ", false, false);
+            EXPECT_TRUE (colonne.matchesWildcard ("*?,??", false) && ! colonne.containsChar ('.')) << ligne;
+            EXPECT_NEAR (colonne.replaceCharacter (',', '.').getDoubleValue(), json, 0.005 + 1e-12) << ligne;
+        }
     }
 }
 

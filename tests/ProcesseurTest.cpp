@@ -290,8 +290,9 @@ TEST (OrvanelProcessor, RappelAudioSansAllocationNiVerrou)
 {
     using orvanel::JeuInstructions;
 
-    enum class Situation { repos, autoReglage, lienOccupe };
-    struct Cas { const char* nom; Situation situation; };
+    using orvanel::Ecoute;
+    enum class Situation { repos, autoReglage, lienOccupe, ecoute, ecouteChangeante };
+    struct Cas { const char* nom; Situation situation; Ecoute ecoute {}; };
     const Cas situations[] {
         { "au repos", Situation::repos },
         // The Auto setting listens through the first half and is full after
@@ -299,6 +300,15 @@ TEST (OrvanelProcessor, RappelAudioSansAllocationNiVerrou)
         { "Auto en écoute, puis capture pleine", Situation::autoReglage },
         // The message thread applies the server's settings while blocks run.
         { "lien occupé", Situation::lienOccupe },
+        // Each listening mode held, and modes changing every few blocks (so
+        // that blocks keep starting, ending and turning around fades).
+        { "solo d'une bande", Situation::ecoute, { 0b0010, Ecoute::Signal::tout, false } },
+        { "deux bandes en solo", Situation::ecoute, { 0b1001, Ecoute::Signal::tout, false } },
+        { "côtés seuls", Situation::ecoute, { 0, Ecoute::Signal::cotesSeuls, false } },
+        { "milieu seul", Situation::ecoute, { 0, Ecoute::Signal::milieuSeul, false } },
+        { "mono", Situation::ecoute, { 0, Ecoute::Signal::tout, true } },
+        { "mono sur un solo", Situation::ecoute, { 0b0100, Ecoute::Signal::tout, true } },
+        { "écoute changeante", Situation::ecouteChangeante },
     };
 
     for (const auto jeu : { JeuInstructions::portable, JeuInstructions::avx2, JeuInstructions::avx512 })
@@ -338,6 +348,9 @@ TEST (OrvanelProcessor, RappelAudioSansAllocationNiVerrou)
                 ASSERT_TRUE (serveur->accueillir (p.membre.id, 10000));
             }
 
+            if (cas.situation == Situation::ecoute)
+                p.ecoute.poser (cas.ecoute);
+
             juce::AudioBuffer<float> tampon (3, 512);
             juce::MidiBuffer midi;
             remplirBruit (tampon, 1);
@@ -356,6 +369,10 @@ TEST (OrvanelProcessor, RappelAudioSansAllocationNiVerrou)
                 {
                     // Irregular block sizes, down to a single sample.
                     juce::AudioBuffer<float> vue (tampon.getArrayOfWritePointers(), 3, 1 + (bloc * 37) % 512);
+
+                    if (cas.situation == Situation::ecouteChangeante && bloc % 3 == 0)
+                        p.ecoute.poser ({ (std::uint8_t) (bloc % 16), (Ecoute::Signal) (bloc % 5 % 3), bloc % 7 < 3 });
+
                     p.processBlock (vue, midi);
                     blocs.store (bloc + 1);
                 }

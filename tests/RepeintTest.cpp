@@ -3,6 +3,7 @@
 // nothing new asks for nothing.
 
 #include "editor/BoutonAuto.h"
+#include "editor/BoutonEcoute.h"
 #include "editor/Carte.h"
 #include "editor/Curseur.h"
 #include "editor/Image.h"
@@ -34,6 +35,12 @@ namespace
         {
             auto* parametre = p.parametres.getParameter (id);
             parametre->setValueNotifyingHost (parametre->convertTo0to1 (v));
+        }
+
+        void correler (std::array<float, 4> valeurs)
+        {
+            for (size_t k = 0; k < 4; ++k)
+                p.moteur.correlationsBandes[k] = valeurs[k];
         }
 
         /** One tick of the window's timer, then the frame the peer would paint. */
@@ -70,6 +77,21 @@ namespace
               }, 2 },
             { "Auto à l'écoute", [] (Banc& b) { b.p.reglageAuto.lancer(); essais::jouerBruit (b.p, 0.5, 4); }, 3 },
             { "Auto arrêté", [] (Banc& b) { b.p.reglageAuto.arreter(); }, 3 },
+            { "écoute : un solo et les côtés", [] (Banc& b) { orvanel::Ecoute e; e.solo = 0b0100; e.signal = orvanel::Ecoute::Signal::cotesSeuls; b.p.ecoute.poser (e); }, 2 },
+            { "corrélations des bandes", [] (Banc& b) { b.correler ({ 0.9f, -0.4f, 0.1f, 1.0f }); }, 2 },
+            { "corrélations qui bougent", [] (Banc& b) { b.correler ({ 0.85f, -0.7f, 0.3f, 0.2f }); }, 2 },
+            { "écoute en mono, solo ajouté au clic", [] (Banc& b)
+              {
+                  auto e = b.p.ecoute.lire();
+                  e.mono = true;
+                  b.p.ecoute.poser (e);
+                  auto& s = *b.editeur->boutonsSolo[0];
+                  const auto clic = essais::souris (s, s.getLocalBounds().getCentre(), 1,
+                                                    juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::commandModifier));
+                  s.mouseDown (clic);
+                  s.mouseUp (clic);
+              }, 2 },
+            { "écoute finie", [] (Banc& b) { b.p.ecoute.finir(); }, 2 },
             { "redimensionnée", [] (Banc& b) { b.editeur->setSize (1000, 640); }, 2 },
             { "musique à la nouvelle taille", [] (Banc& b) { essais::jouerBruit (b.p, 0.05, 5); }, 3 },
         };
@@ -138,6 +160,13 @@ TEST (Repeint, ZonesSelonCeQuiChange)
                                                          carte.getX() + (int) std::floor (e.carte->positionDe (a)), carte.getBottom());
     };
     const auto bande3 = colonne (800.0f, 5000.0f), bande2 = colonne (120.0f, 1200.0f), bande1 = colonne (25.0f, 80.0f);
+    // The third band's correlation bar, once coupe2 stands at 1200 Hz.
+    const auto barre3 = [&]
+    {
+        auto l = e.carte->limitesAffichees();
+        l[1] = 1200.0f;
+        return e.carte->barreCorrelation (l, 2) + carte.getPosition();
+    }();
 
     const Cas cas[] {
         { "rien", [] (Banc&) {}, {}, { e.getLocalBounds() } },
@@ -149,6 +178,10 @@ TEST (Repeint, ZonesSelonCeQuiChange)
           { nuage, barre }, { e.zoneEntete, e.zoneAvis, titre (0), titre (1), titre (2), titre (3), curseurs } },
         { "le message de l'Auto", [] (Banc& b) { b.p.reglageAuto.echouer ("essai"); },
           { e.zoneAvis }, { carte, image, curseurs, titre (0) } },
+        { "la corrélation d'une bande", [] (Banc& b) { b.p.moteur.correlationsBandes[2] = -0.5f; },
+          { barre3 }, { image, e.zoneEntete, e.zoneAvis, titre (0), titre (3), curseurs, bande1 } },
+        { "une écoute", [] (Banc& b) { orvanel::Ecoute x; x.solo = 0b0001; b.p.ecoute.poser (x); },
+          { e.zoneAvis, e.boutonsSolo[0]->getBounds() }, { carte, image, curseurs, e.boutonsSolo[1]->getBounds(), e.boutonCotes->getBounds() } },
     };
 
     banc.image();
@@ -198,6 +231,8 @@ TEST (Repeint, EtatChangeEntreTicEtPeinture)
             { "le nuage et son échelle", [] (Banc& b, bool) { essais::jouerBruit (b.p, 0.02, 9); } },
             { "la corrélation", [] (Banc& b, bool aller) { b.p.moteur.correlation = aller ? -0.6f : 0.8f; } },
             { "le message de l'Auto", [] (Banc& b, bool aller) { if (aller) b.p.reglageAuto.echouer ("essai"); else b.p.reglageAuto.arreter(); } },
+            { "l'écoute", [] (Banc& b, bool aller) { orvanel::Ecoute e; e.solo = aller ? 0b0010 : 0; e.mono = aller; b.p.ecoute.poser (e); } },
+            { "la corrélation d'une bande", [] (Banc& b, bool aller) { b.p.moteur.correlationsBandes[2] = aller ? -0.8f : 0.6f; } },
         };
 
         for (const auto& c : cas)

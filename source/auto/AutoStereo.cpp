@@ -110,6 +110,25 @@ namespace
 
         return texte + ", " + phrases.joinIntoString (", ");
     }
+
+    /** The exact left-right correlation from the mid and side sums, with
+        L = M + S and R = M - S: sum LR = M2 - S2, and sum L2 * sum R2 =
+        (M2 + S2)^2 - (2 MS)^2, taken as a product so that nothing cancels
+        before it must. */
+    double correlationDe (double m2, double s2, double ms) noexcept
+    {
+        const double a = m2 + s2, b = 2.0 * ms;
+        const double gauche = a + b, droite = a - b;
+
+        // Below these, what is left of the quieter side is rounding in the
+        // differences above, not sound; and 0/0 must not reach the output.
+        // Written so that a NaN sum also lands here.
+        if (! (a > 1e-30 && gauche > 1e-10 * a && droite > 1e-10 * a))
+            return 1.0;
+
+        const double r = (m2 - s2) / std::sqrt (gauche * droite);
+        return std::isfinite (r) ? juce::jlimit (-1.0, 1.0, r) : 1.0;
+    }
 }
 
 //==============================================================================
@@ -178,6 +197,7 @@ void Mesureur::ajouter (const juce::AudioBuffer<float>& buffer, int nombre) noex
             {
                 energieMilieu[k] += bandesMilieu[k] * bandesMilieu[k];
                 energieCote[k] += bandesCote[k] * bandesCote[k];
+                croise[k] += bandesMilieu[k] * bandesCote[k];
             }
         }
     }
@@ -202,6 +222,8 @@ Mesure Mesureur::resultat() const noexcept
                                  : 60.0;
         else
             m.rapportDb[k] = -300.0;
+
+        m.correlation[k] = correlationDe (energieMilieu[k], energieCote[k], croise[k]);
     }
 
     return m;

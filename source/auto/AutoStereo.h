@@ -15,6 +15,11 @@ struct Mesure
 
     /** Per band, its share of the total energy; the four sum to 1 unless all are 0. */
     double part[4] {};
+
+    /** Per band, the correlation between left and right over the measured
+        frames, -1 to 1; 1 for a band that is silent, or silent on one side
+        (more than 100 dB below the other), as the plug-in's meter shows silence. */
+    double correlation[4] { 1.0, 1.0, 1.0, 1.0 };
 };
 
 /** The measurement of a signal that arrives in pieces: the same sums, in
@@ -33,6 +38,7 @@ public:
 private:
     Decoupe milieu, cote;
     double energieMilieu[4] {}, energieCote[4] {};
+    double croise[4] {};      // sum of mid times side, for the correlation
     juce::int64 vues = 0;     // frames so far, finite or not
     const int ignorer;
 };

@@ -1,4 +1,5 @@
 #include "Carte.h"
+#include "Image.h"
 #include "Souris.h"
 #include "processor/OrvanelProcessor.h"
 #include "processor/Saisie.h"
@@ -79,6 +80,18 @@ OrvanelEditor::Carte::Bande OrvanelEditor::Carte::bande (const std::array<float,
     b.textes = place > 44 ? juce::Rectangle<int> ((int) b.centre - place / 2, 14, place, juce::roundToInt (geo.hp - 8.0f))
                           : juce::Rectangle<int>();
     return b;
+}
+
+juce::Rectangle<int> OrvanelEditor::Carte::barreCorrelation (const std::array<float, 3>& l, size_t k) const noexcept
+{
+    // Under the band's name, where its texts have room; on whole pixels, so
+    // that a partial paint fills the same pixels as a full one.
+    const auto b = bande (l, k);
+
+    if (b.textes.isEmpty() || b.textes.getHeight() < 60)
+        return {};
+
+    return { (int) b.centre - DEMI_BARRE, b.textes.getY() + 19, 2 * DEMI_BARRE, 4 };
 }
 
 //==============================================================================
@@ -412,7 +425,8 @@ void OrvanelEditor::Carte::mouseWheelMove (const juce::MouseEvent& e, const juce
 //==============================================================================
 bool OrvanelEditor::Carte::Apercu::operator== (const Apercu& a) const noexcept
 {
-    return limites == a.limites && facteurs == a.facteurs && marques == a.marques && saisie == a.saisie && survol == a.survol;
+    return limites == a.limites && facteurs == a.facteurs && marques == a.marques && correlations == a.correlations
+           && verdicts == a.verdicts && saisie == a.saisie && survol == a.survol;
 }
 
 OrvanelEditor::Carte::Apercu OrvanelEditor::Carte::apercu() const noexcept
@@ -431,6 +445,14 @@ OrvanelEditor::Carte::Apercu OrvanelEditor::Carte::apercu() const noexcept
     for (size_t k = 0; k < 4; ++k)
     {
         a.facteurs[k] = orvanel::Moteur::gainCote (reglages.elargir[k], reglages.mono[k]);
+
+        // The band's output correlation, to the bar's pixel, and its verdict
+        // from the value itself (a pixel may straddle a threshold). A value
+        // that is no number shows as the rest value.
+        float c = processeur.moteur.correlationsBandes[k].load (std::memory_order_relaxed);
+        c = std::isfinite (c) ? juce::jlimit (-1.0f, 1.0f, c) : 1.0f;
+        a.correlations[k] = juce::roundToInt (c * (float) DEMI_BARRE);
+        a.verdicts[k] = Image::juger (c).couleur;
 
         // How wide the incoming signal of the band is, when it has one.
         if (processeur.moteur.niveaux[k].load (std::memory_order_relaxed) > -70.0f)
@@ -527,6 +549,13 @@ void OrvanelEditor::Carte::suivre()
                     }
         }
     }
+
+    // A correlation bar: its own few pixels, like the marks.
+    for (size_t k = 0; k < 4; ++k)
+        if (avant.correlations[k] != apres.correlations[k] || avant.verdicts[k] != apres.verdicts[k])
+            for (const auto* x : { &avant, &apres })
+                if (const auto barre = barreCorrelation (x->limites, k); ! barre.isEmpty())
+                    zones.push_back ({ { (float) barre.getX() - 2.0f, (float) barre.getRight() + 2.0f }, { barre.getY() - 3, barre.getBottom() + 3 } });
 
     if (zones.empty())
         return;
@@ -789,6 +818,19 @@ void OrvanelEditor::Carte::paint (juce::Graphics& g)
             g.setColour (alpha (p.texte, 0x8c));
             for (const int y : marques)
                 g.fillRect (juce::Rectangle<float> (xc - 10.0f, (float) y, 20.0f, 1.0f));
+        }
+
+        // How the band's output holds up in mono: the main meter's verdict
+        // colour, from the middle (0) towards +1 on the right, -1 on the left.
+        if (const auto barre = barreCorrelation (l, (size_t) k); ! barre.isEmpty() && g.clipRegionIntersects (barre.expanded (0, 2)))
+        {
+            const int xc = barre.getCentreX(), v = a.correlations[(size_t) k];
+            g.setColour (alpha (p.texte, 0x1f));
+            g.fillRect (barre);
+            g.setColour (a.verdicts[(size_t) k] != nullptr ? p.*(a.verdicts[(size_t) k]) : p.valide);
+            g.fillRect (juce::Rectangle<int>::leftTopRightBottom (juce::jmin (xc, xc + v), barre.getY(), juce::jmax (xc, xc + v), barre.getBottom()));
+            g.setColour (alpha (p.texte, 0x8c));
+            g.fillRect (xc, barre.getY() - 2, 1, barre.getHeight() + 4);
         }
 
         if (const auto& zone = b.textes; ! zone.isEmpty())

@@ -11,8 +11,9 @@
 
 /** The band map: the audible range on a log axis, the three crossover limits
     (dragged sideways, wheeled, typed, reset by double-click), a ribbon per
-    band whose thickness shows its width setting, and marks for the incoming
-    stereo.
+    band whose thickness shows its width setting, marks for the incoming
+    stereo, and under each band's name a small mono-compatibility bar (its
+    output correlation, in the main meter's colours).
 
     It paints the picture taken at the window's last tick (`suivre`), never
     the live state, so that what a tick compared is what the paint draws. */
@@ -70,6 +71,8 @@ public:
         std::array<float, 3> limites {};
         std::array<float, 4> facteurs {};
         std::array<std::array<int, 2>, 4> marques {}; // rows of the incoming-stereo marks; both 0 when hidden
+        std::array<int, 4> correlations {};           // each band's bar: its fill's end, in px from the bar's middle
+        std::array<juce::Colour Palette::*, 4> verdicts {}; // and its colour, the main meter's verdict
         int saisie = -1, survol = -1;                 // shown limits lit by a drag and by the mouse
 
         bool operator== (const Apercu&) const noexcept;
@@ -78,6 +81,13 @@ public:
 
     /** The picture of the state now. */
     Apercu apercu() const noexcept;
+
+    /** Half the width of a band's correlation bar: -1 to +1 spans twice this. */
+    static constexpr int DEMI_BARRE = 20;
+
+    /** Where band `k` of the limits `l` draws its correlation bar, empty where
+        the band has no room for its texts (nor for the bar). */
+    juce::Rectangle<int> barreCorrelation (const std::array<float, 3>& l, size_t k) const noexcept;
 
     /** The picture the next paint draws. */
     const Apercu& affiche() const noexcept { return image; }

@@ -1,5 +1,6 @@
 #include "OrvanelEditor.h"
 #include "BoutonAuto.h"
+#include "BoutonEcoute.h"
 #include "Carte.h"
 #include "Curseur.h"
 #include "Image.h"
@@ -24,6 +25,14 @@ namespace
                                   "Clic sur la valeur = la taper, double-clic = 0.";
     const char* const INFO_AUTO = "Auto : lance la lecture et clique. Il écoute ta piste 6 secondes, puis règle les boutons d'après le son. "
                                   "Clique encore pour revenir aux réglages d'avant.";
+    const char* const INFO_SOLO = "Écouter cette bande seule (un autre clic : toutes). Ctrl-clic (Cmd-clic sur Mac) : "
+                                  "l'ajouter aux bandes écoutées ou l'en retirer. Pour écouter seulement : rien n'est enregistré.";
+    const char* const INFO_COTES = "N'écouter que les côtés (la stéréo), ce que le mono fait disparaître. "
+                                   "Un clic : reste allumé. Appui long : seulement tant que tu appuies.";
+    const char* const INFO_MILIEU = "N'écouter que le milieu (le mono), sans les côtés. "
+                                    "Un clic : reste allumé. Appui long : seulement tant que tu appuies.";
+    const char* const INFO_ECOUTE_MONO = "Écouter la sortie en mono, comme sur un téléphone ou une seule enceinte. "
+                                         "Un clic : reste allumé. Appui long : seulement tant que tu appuies.";
 
     /** A card's outline for its baked shadow: half a pixel in, one pixel smaller. */
     juce::Rectangle<float> contour (juce::Rectangle<int> r)
@@ -68,6 +77,31 @@ OrvanelEditor::OrvanelEditor (OrvanelProcessor& p)
     boutonAuto->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     addAndMakeVisible (*boutonAuto);
 
+    // Listening only: the buttons write the processor's `ecoute`, never a
+    // parameter, so no host sees a gesture and no saved state changes.
+    using Role = BoutonEcoute::Role;
+
+    for (size_t n = 0; n < 4; ++n)
+    {
+        boutonsSolo[n] = std::make_unique<BoutonEcoute> (processeur, Role::solo, (int) n, "S");
+        boutonsSolo[n]->setTooltip (texte (INFO_SOLO));
+        addAndMakeVisible (*boutonsSolo[n]);
+    }
+
+    boutonCotes = std::make_unique<BoutonEcoute> (processeur, Role::cotes, -1, texte ("Côtés seuls"));
+    boutonCotes->setTooltip (texte (INFO_COTES));
+    boutonMilieu = std::make_unique<BoutonEcoute> (processeur, Role::milieu, -1, texte ("Milieu seul"));
+    boutonMilieu->setTooltip (texte (INFO_MILIEU));
+    boutonMonoEcoute = std::make_unique<BoutonEcoute> (processeur, Role::mono, -1, texte ("Écouter en mono"));
+    boutonMonoEcoute->setTooltip (texte (INFO_ECOUTE_MONO));
+
+    for (auto* b : { boutonCotes.get(), boutonMilieu.get(), boutonMonoEcoute.get() })
+        addAndMakeVisible (*b);
+
+    // The band map shows each band's correlation; the engine measures it
+    // only while someone looks.
+    processeur.moteur.mesurerBandes = true;
+
     setResizable (true, true);
     setResizeLimits (760, 500, 1400, 900);
     setSize (900, 560);
@@ -83,6 +117,10 @@ OrvanelEditor::~OrvanelEditor()
 {
     stopTimer();
     infoBulles.setLookAndFeel (nullptr);
+
+    // A solo or a mode nobody sees any more must not reach a bounce.
+    processeur.ecoute.finir();
+    processeur.moteur.mesurerBandes = false;
 }
 
 void OrvanelEditor::rafraichirPalette()
@@ -113,9 +151,26 @@ void OrvanelEditor::resized()
     boutonAuto->setBounds (zoneEntete.getRight() - 178, zoneEntete.getY() + (zoneEntete.getHeight() - 30) / 2, 178, 30);
 
     const int colonne = W - 32 >= 720 ? juce::jmin ((W - 32) / 4, 260) : 180;
-    zoneImage = r.removeFromRight (colonne);
-    imageStereo->setBounds (zoneImage);
+    auto colonneImage = r.removeFromRight (colonne);
     r.removeFromRight (14);
+
+    // The listening modes under the image and its meter, level with the Mono
+    // sliders: sides and mid side by side (one excludes the other), mono
+    // below. Two rows at every width, so that the labels never shrink.
+    zoneEcoute = colonneImage.removeFromBottom (54);
+    colonneImage.removeFromBottom (10);
+    zoneImage = colonneImage;
+    imageStereo->setBounds (zoneImage);
+
+    {
+        auto z = zoneEcoute;
+        auto rangee = z.removeFromTop (24);
+        const int moitie = (rangee.getWidth() - 8) / 2;
+        boutonCotes->setBounds (rangee.removeFromLeft (moitie));
+        boutonMilieu->setBounds (rangee.removeFromRight (moitie));
+        z.removeFromTop (6);
+        boutonMonoEcoute->setBounds (z);
+    }
 
     auto bandes = r.removeFromBottom (120);
     r.removeFromBottom (12);
@@ -131,6 +186,11 @@ void OrvanelEditor::resized()
             bandes.removeFromLeft (12);
 
         zonesTitres[n] = colonneBande.removeFromTop (32);
+
+        // The solo just after the band's name, on its row.
+        const auto& titre = zonesTitres[n];
+        const int nom = (int) std::ceil (police (13.5f, true).getStringWidthFloat (texte (orvanel::NOMS_BANDES[n])));
+        boutonsSolo[n]->setBounds (titre.getX() + juce::jmax (0, juce::jmin (nom + 8, titre.getWidth() - 20)), titre.getY(), 20, 17);
         curseursElargir[n]->setBounds (colonneBande.removeFromTop (40));
         colonneBande.removeFromTop (8);
         curseursMono[n]->setBounds (colonneBande.removeFromTop (40));
@@ -227,15 +287,21 @@ juce::StringArray OrvanelEditor::textesPlages (const std::array<float, 3>& l)
 
 void OrvanelEditor::dessinerAvis (juce::Graphics& g, const Palette& p)
 {
+    // Auto's message keeps the right, as before. The listening takes the
+    // left over the notes: a solo or a mode forgotten on is what misleads
+    // most, and the notes come back as soon as it ends.
     const auto& message = messageAffiche;
     const char* const note = stereo ? (message.isEmpty() ? NOTE_STEREO : NOTE_STEREO_COURTE)
                                     : (message.isEmpty() ? NOTE_MONO : NOTE_MONO_COURTE);
-    const auto police11 = police (11.0f, ! stereo);
+    const auto ecoute = texteEcoute (ecouteAffichee);
+    const bool enEcoute = ecoute.isNotEmpty();
+    const auto gauche = enEcoute ? ecoute : texte (note);
+    const auto policeGauche = enEcoute ? police (11.5f, true) : police (11.0f, ! stereo);
     auto zone = zoneAvis;
 
     if (message.isNotEmpty())
     {
-        const int l = (int) std::ceil (police11.getStringWidthFloat (texte (note))) + 24;
+        const int l = (int) std::ceil (policeGauche.getStringWidthFloat (gauche)) + 24;
         const auto droite = zone.withTrimmedLeft (juce::jmin (l, zone.getWidth()));
         zone = zone.withWidth (l);
 
@@ -244,9 +310,44 @@ void OrvanelEditor::dessinerAvis (juce::Graphics& g, const Palette& p)
         g.drawFittedText (message, droite, juce::Justification::centredRight, 1, 0.8f);
     }
 
-    g.setColour (stereo ? p.texteDiscret : p.alerte);
-    g.setFont (police11);
-    g.drawFittedText (texte (note), zone, juce::Justification::centredLeft, 1, 0.85f);
+    g.setColour (enEcoute ? p.accentCitron : stereo ? p.texteDiscret : p.alerte);
+    g.setFont (policeGauche);
+    g.drawFittedText (gauche, zone, juce::Justification::centredLeft, 1, 0.85f);
+}
+
+juce::String OrvanelEditor::texteEcoute (const orvanel::Ecoute& e)
+{
+    if (e.neutre())
+        return {};
+
+    juce::StringArray parties;
+
+    // Every band soloed is no solo: the engine plays the normal output.
+    if (const int bandes = e.solo & orvanel::Ecoute::TOUTES_LES_BANDES; bandes != 0 && bandes != orvanel::Ecoute::TOUTES_LES_BANDES)
+    {
+        juce::StringArray noms;
+        for (int n = 0; n < 4; ++n)
+            if ((bandes >> n & 1) != 0)
+                noms.add (texte (orvanel::NOMS_BANDES[n]));
+
+        parties.add (noms.size() == 1 ? noms[0] + " seul" : noms.joinIntoString (" + "));
+    }
+
+    if (e.signal == orvanel::Ecoute::Signal::cotesSeuls)
+        parties.add (texte ("côtés seuls"));
+    else if (e.signal == orvanel::Ecoute::Signal::milieuSeul)
+        parties.add ("milieu seul");
+
+    if (e.mono)
+        parties.add (parties.isEmpty() ? "mono" : "en mono");
+
+    auto t = texte ("Écoute : ") + parties.joinIntoString (", ");
+
+    // The sides summed to mono cancel out: say so, or the user hunts a fault.
+    if (e.mono && e.signal == orvanel::Ecoute::Signal::cotesSeuls)
+        t += " (silence)";
+
+    return t;
 }
 
 //==============================================================================
@@ -280,7 +381,23 @@ void OrvanelEditor::rafraichir()
     }
 
     rafraichirLimites();
+    rafraichirEcoute();
     imageStereo->suivre();
+}
+
+void OrvanelEditor::rafraichirEcoute()
+{
+    // What the processor holds, whoever set it: the lights and the strip show it.
+    const auto e = processeur.ecoute.lire();
+
+    for (auto* b : { boutonsSolo[0].get(), boutonsSolo[1].get(), boutonsSolo[2].get(), boutonsSolo[3].get(),
+                     boutonCotes.get(), boutonMilieu.get(), boutonMonoEcoute.get() })
+        b->suivre (e);
+
+    if (texteEcoute (e) != texteEcoute (ecouteAffichee))
+        repeindre (zoneAvis);
+
+    ecouteAffichee = e;
 }
 
 void OrvanelEditor::rafraichirLimites()

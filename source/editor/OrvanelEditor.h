@@ -3,6 +3,7 @@
 #include "Fond.h"
 #include "PluginEditor.h"
 #include "Suivi.h"
+#include "engine/Ecoute.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,12 +12,13 @@
 
 class OrvanelProcessor;
 
-/** The plug-in window: the band map, the stereo image, the eight band sliders
-    and the Auto button, over a cached background with the header, the band
+/** The plug-in window: the band map, the stereo image, the eight band sliders,
+    the Auto button and the listening buttons (a solo per band; sides alone,
+    mid alone, mono), over a cached background with the header, the band
     titles and the notice strip painted by the frame itself.
 
-    Reads the processor through its parameter tree, its Auto controller and its
-    input bus; never touches the engine directly. A 33 ms timer keeps the
+    Reads the processor through its parameter tree, its Auto controller, its
+    listening and its input bus; never touches the engine directly. A 33 ms timer keeps the
     moving parts fresh. Message thread only.
 */
 class OrvanelEditor final : public juce::AudioProcessorEditor,
@@ -27,6 +29,7 @@ public:
     class Image;
     class Curseur;
     class BoutonAuto;
+    class BoutonEcoute;
 
     explicit OrvanelEditor (OrvanelProcessor&);
     ~OrvanelEditor() override;
@@ -42,6 +45,10 @@ public:
     /** The part of it a limit's edit needs: the band titles and the map. */
     void rafraichirLimites();
 
+    /** What a listening button's change needs of it: what the processor's
+        listening reads back, for the buttons' lights and the notice strip. */
+    void rafraichirEcoute();
+
     //==============================================================================
     // Public so that tests can check the layout and drive the children.
     OrvanelProcessor& processeur;
@@ -51,9 +58,12 @@ public:
     std::array<std::unique_ptr<Curseur>, 4> curseursElargir;
     std::array<std::unique_ptr<Curseur>, 4> curseursMono;
     std::unique_ptr<BoutonAuto> boutonAuto;
+    std::array<std::unique_ptr<BoutonEcoute>, 4> boutonsSolo;
+    std::unique_ptr<BoutonEcoute> boutonCotes, boutonMilieu, boutonMonoEcoute;
 
     juce::String messageAffiche;
     bool echecAffiche = false;
+    orvanel::Ecoute ecouteAffichee;
     juce::StringArray plagesAffichees;
     juce::LookAndFeel_V4 apparence;
     juce::TooltipWindow infoBulles { this, 500 };
@@ -61,7 +71,7 @@ public:
 
     juce::Rectangle<int> zoneEntete, zoneCarte;
     std::array<juce::Rectangle<int>, 4> zonesTitres;
-    juce::Rectangle<int> zoneImage, zoneAvis;
+    juce::Rectangle<int> zoneImage, zoneEcoute, zoneAvis;   // zoneEcoute: the listening modes' buttons, under the image
     std::array<juce::Rectangle<int>, 4> zonesOpaques;   // inside the two cards, where the background never shows
 
     quilmet::theme::Suivi suivi;
@@ -70,6 +80,10 @@ public:
 
     /** The frequency ranges under the four band titles, from the shown limits. */
     static juce::StringArray textesPlages (const std::array<float, 3>& limites);
+
+    /** What the notice strip says of `ecoute`: "Écoute : Grave seul",
+        "Écoute : Grave + Aigu, en mono"... Empty when the output is the normal one. */
+    static juce::String texteEcoute (const orvanel::Ecoute& ecoute);
 
     /** Texts of the notice strip. */
     static constexpr const char* NOTE_STEREO = "Écouté en mono, le son ne change jamais : seuls les côtés (la stéréo) bougent. Aucun retard.";

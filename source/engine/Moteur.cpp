@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace orvanel
 {
@@ -84,6 +85,7 @@ void Moteur::preparer (double sampleRate) noexcept
     coefFrequence = (float) premierPas (0.05, TAILLE_TRONCON, fs);
     pasMelange = (float) (1.0 / (0.02 * fs));
     coefEnergie = premierPas (0.3, 1.0, fs);
+    pasEcoute = (float) (1.0 / std::ceil (DUREE_FONDU_ECOUTE * fs));
     std::fill (std::begin (derniersPas), std::end (derniersPas), PasDeGlissement {});
 
     std::copy (std::begin (FREQUENCES_DEPART), std::end (FREQUENCES_DEPART), frequencesActives);
@@ -99,6 +101,14 @@ void Moteur::preparer (double sampleRate) noexcept
     for (auto& n : niveaux)
         n.store (-100.0f, std::memory_order_relaxed);
 
+    for (auto& c : correlationsBandes)
+        c.store (1.0f, std::memory_order_relaxed);
+
+    // A new rate restarts the listening from the normal output; a mode still
+    // asked for fades in again.
+    poidsDepart = poidsVoulus = Poids {};
+    avanceEcoute = 1.0f;
+
     correlation.store (1.0f, std::memory_order_relaxed);
     dernierPoint.store (0, std::memory_order_release);
 }
@@ -113,13 +123,30 @@ void Moteur::remettreAZero() noexcept
     produitSortie = 0.0;
     std::fill (std::begin (energieMilieu), std::end (energieMilieu), 0.0);
     std::fill (std::begin (energieCote), std::end (energieCote), 0.0);
+    effacerMesuresBandes();
+}
+
+void Moteur::effacerMesuresBandes() noexcept
+{
+    std::fill (std::begin (energieCoteSortie), std::end (energieCoteSortie), 0.0);
+    std::fill (std::begin (produitBande), std::end (produitBande), 0.0);
 }
 
 //==============================================================================
-void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& reglages) noexcept
+void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& reglages, const Ecoute& ecoute) noexcept
 {
     if (nombre <= 0 || gauche == nullptr || droite == nullptr)
         return;
+
+    demanderEcoute (ecoute);
+
+    // Measures stopped for a while would mix old bands into new ones.
+    const bool mesurer = mesurerBandes.load (std::memory_order_relaxed);
+
+    if (mesurer && ! mesureEnCours)
+        effacerMesuresBandes();
+
+    mesureEnCours = mesurer;
 
     const auto sures = assainir (reglages);
     float cibles[4];
@@ -159,7 +186,13 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
         }
 
         separer (arbreMilieu, arbreCote, entrees, n, bandes, changements, nombreDeChangements);
+
+        // The mixer smooths the gains sample by sample; the band pass after
+        // it steps the same recurrence again from where the segment starts.
+        float gainsAvant[4];
+        std::copy (std::begin (gains), std::end (gains), gainsAvant);
         melanger (*this, gauche + debut, droite + debut, n, cibles, actif ? 1.0f : 0.0f, point);
+        ecouterEtMesurer (gauche + debut, droite + debut, n, cibles, gainsAvant);
 
         // A sample that is not a number spoils at most its own segment.
         reinitialiserSiNonFini();
@@ -189,6 +222,214 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
 
     segment (debut, nombre, nombreDeChangements);
     publier (point);
+}
+
+//==============================================================================
+Moteur::Poids Moteur::Poids::pour (const Ecoute& ecoute) noexcept
+{
+    const int soloes = ecoute.solo & Ecoute::TOUTES_LES_BANDES;
+    const bool milieuEntendu = ecoute.signal != Ecoute::Signal::cotesSeuls;
+    const bool coteEntendu = ecoute.signal != Ecoute::Signal::milieuSeul && ! ecoute.mono;
+    Poids p;
+
+    // Without a solo the modes act on the normal output itself, so that its
+    // fade to the untouched input (neutral settings) is heard as it is.
+    if (soloes == 0 || soloes == Ecoute::TOUTES_LES_BANDES)
+    {
+        p.milieu = milieuEntendu ? 1.0 : 0.0;
+        p.cote = coteEntendu ? 1.0 : 0.0;
+        return p;
+    }
+
+    p.milieu = p.cote = 0.0;
+
+    for (int b = 0; b < 4; ++b)
+    {
+        const bool soloe = ((soloes >> b) & 1) != 0;
+        p.milieux[b] = soloe && milieuEntendu ? 1.0 : 0.0;
+        p.cotes[b] = soloe && coteEntendu ? 1.0 : 0.0;
+    }
+
+    return p;
+}
+
+bool Moteur::Poids::operator== (const Poids& autre) const noexcept
+{
+    return milieu == autre.milieu && cote == autre.cote && std::equal (milieux, milieux + 4, autre.milieux)
+        && std::equal (cotes, cotes + 4, autre.cotes);
+}
+
+void Moteur::demanderEcoute (const Ecoute& ecoute) noexcept
+{
+    const auto voulus = Poids::pour (ecoute);
+
+    if (voulus == poidsVoulus)
+        return;
+
+    // A change mid-fade starts from what is heard right now, so what is heard
+    // never jumps; every change then takes the same time.
+    const double t = avanceEcoute;
+
+    if (t < 1.0)
+    {
+        auto melanger = [t] (double a, double b) { return a * (1.0 - t) + b * t; };
+        poidsDepart.milieu = melanger (poidsDepart.milieu, poidsVoulus.milieu);
+        poidsDepart.cote = melanger (poidsDepart.cote, poidsVoulus.cote);
+
+        for (int b = 0; b < 4; ++b)
+        {
+            poidsDepart.milieux[b] = melanger (poidsDepart.milieux[b], poidsVoulus.milieux[b]);
+            poidsDepart.cotes[b] = melanger (poidsDepart.cotes[b], poidsVoulus.cotes[b]);
+        }
+    }
+    else
+    {
+        poidsDepart = poidsVoulus;
+    }
+
+    poidsVoulus = voulus;
+    avanceEcoute = 0.0f;
+}
+
+bool Moteur::ecouteNormale() const noexcept
+{
+    return avanceEcoute >= 1.0f && poidsVoulus == Poids {};
+}
+
+void Moteur::ecouterEtMesurer (float* gauche, float* droite, int nombre, const float* cibles, const float* gainsAvant) noexcept
+{
+    const bool ecouter = ! ecouteNormale();
+
+    if (ecouter && mesureEnCours)
+        passeBandes<true, true> (gauche, droite, nombre, cibles, gainsAvant);
+    else if (ecouter)
+        passeBandes<true, false> (gauche, droite, nombre, cibles, gainsAvant);
+    else if (mesureEnCours)
+        passeBandes<false, true> (gauche, droite, nombre, cibles, gainsAvant);
+}
+
+template <bool ecouter, bool mesurer>
+void Moteur::passeBandes (float* gauche, float* droite, int nombre, const float* cibles, const float* gainsAvant) noexcept
+{
+    // Each band's side after its gain, with the mixer's own steps in its
+    // order: the same gains, bit for bit. Once a step gives back the same
+    // bits (the gains have settled), they are constants.
+    float g[4];
+    std::copy (gainsAvant, gainsAvant + 4, g);
+    bool poses = true;
+
+    for (int j = 0; j < 4; ++j)
+    {
+        const float pas = g[j] + (cibles[j] - g[j]) * coefGain;
+        poses = poses && std::memcmp (&pas, &g[j], sizeof (float)) == 0;
+    }
+
+    if (poses)
+    {
+        const double g0 = g[0], g1 = g[1], g2 = g[2], g3 = g[3];
+
+        for (int i = 0; i < nombre; ++i)
+        {
+            const double* b = bandes[i];
+            cotesApresGain[i][0] = g0 * b[bande (1, 0)];
+            cotesApresGain[i][1] = g1 * b[bande (1, 1)];
+            cotesApresGain[i][2] = g2 * b[bande (1, 2)];
+            cotesApresGain[i][3] = g3 * b[bande (1, 3)];
+        }
+    }
+    else
+    {
+        for (int i = 0; i < nombre; ++i)
+        {
+            for (int j = 0; j < 4; ++j)
+            {
+                g[j] += (cibles[j] - g[j]) * coefGain;
+                cotesApresGain[i][j] = g[j] * bandes[i][bande (1, j)];
+            }
+        }
+    }
+
+    if constexpr (mesurer)
+        mesurerBandesSegment (nombre);
+
+    if constexpr (ecouter)
+    {
+        const Poids depart = poidsDepart, voulus = poidsVoulus;
+        const bool versNormale = voulus == Poids {};
+        float t = avanceEcoute;
+
+        for (int i = 0; i < nombre; ++i)
+        {
+            t = std::min (t + pasEcoute, 1.0f);
+
+            // Back at the normal output, the samples stay as the mixer left them.
+            if (t >= 1.0f && versNormale)
+                break;
+
+            const double* b = bandes[i];
+            const double v = t, r = 1.0 - v;
+            const double xG = gauche[i], xD = droite[i];
+            double milieu = (r * depart.milieu + v * voulus.milieu) * ((xG + xD) * 0.5);
+            double cote = (r * depart.cote + v * voulus.cote) * ((xG - xD) * 0.5);
+
+            for (int j = 0; j < 4; ++j)
+            {
+                milieu += (r * depart.milieux[j] + v * voulus.milieux[j]) * b[bande (0, j)];
+                cote += (r * depart.cotes[j] + v * voulus.cotes[j]) * cotesApresGain[i][j];
+            }
+
+            gauche[i] = (float) (milieu + cote);
+            droite[i] = (float) (milieu - cote);
+        }
+
+        avanceEcoute = t;
+    }
+}
+
+void Moteur::mesurerBandesSegment (int nombre) noexcept
+{
+    // x += (v - x) c, four samples in one step: x = a⁴ x + c (a³ v0 + a² v1
+    // + a v2 + v3) with a = 1 - c. The same smoothing, but its chain of
+    // dependent operations is one multiply and one add per four samples,
+    // so that the pass costs what its arithmetic does.
+    const double c = coefEnergie, a = 1.0 - c;
+    const double a2 = a * a, a3 = a2 * a, a4 = a2 * a2;
+    double es[4], x[4];
+    std::copy (std::begin (energieCoteSortie), std::end (energieCoteSortie), es);
+    std::copy (std::begin (produitBande), std::end (produitBande), x);
+
+    const int quatres = nombre & ~3;
+
+    for (int i = 0; i < quatres; i += 4)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            double v[4], w[4];
+
+            for (int k = 0; k < 4; ++k)
+            {
+                const double cote = cotesApresGain[i + k][j];
+                v[k] = cote * cote;
+                w[k] = bandes[i + k][bande (0, j)] * cote;
+            }
+
+            es[j] = a4 * es[j] + c * (((a3 * v[0] + a2 * v[1]) + a * v[2]) + v[3]);
+            x[j] = a4 * x[j] + c * (((a3 * w[0] + a2 * w[1]) + a * w[2]) + w[3]);
+        }
+    }
+
+    for (int i = quatres; i < nombre; ++i)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            const double cote = cotesApresGain[i][j];
+            es[j] += (cote * cote - es[j]) * c;
+            x[j] += (bandes[i][bande (0, j)] * cote - x[j]) * c;
+        }
+    }
+
+    std::copy (es, es + 4, energieCoteSortie);
+    std::copy (x, x + 4, produitBande);
 }
 
 bool Moteur::frequencesPosees (const double* logCibles) const noexcept
@@ -241,6 +482,15 @@ void Moteur::publier (int point) noexcept
     const double c = v > 1e-12 ? std::max (std::min (produitSortie / v, 1.0), -1.0) : 1.0;
     correlation.store ((float) c, std::memory_order_relaxed);
 
+    for (int b = 0; b < 4 && mesureEnCours; ++b)
+    {
+        // Lb = M + S', Rb = M - S': Lb Rb = M² - S'², Lb² and Rb² = M² ± 2 M S' + S'².
+        const double em = energieMilieu[b], es = energieCoteSortie[b], x = produitBande[b];
+        const double vb = std::sqrt ((em + 2.0 * x + es) * (em - 2.0 * x + es));
+        const double cb = vb > 1e-12 ? std::max (std::min ((em - es) / vb, 1.0), -1.0) : 1.0;
+        correlationsBandes[(size_t) b].store ((float) cb, std::memory_order_relaxed);
+    }
+
     for (int b = 0; b < 4; ++b)
     {
         const double em = energieMilieu[b], ec = energieCote[b];
@@ -262,7 +512,7 @@ void Moteur::reinitialiserSiNonFini() noexcept
             somme += c.z1 + c.z2;
 
     for (int b = 0; b < 4; ++b)
-        somme += energieMilieu[b] + energieCote[b] + gains[b];
+        somme += energieMilieu[b] + energieCote[b] + gains[b] + energieCoteSortie[b] + produitBande[b];
 
     for (int i = 0; i < 3; ++i)
         if (! std::isfinite (frequencesLissees[i]))

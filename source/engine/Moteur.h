@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cellule.h"
+#include "Ecoute.h"
 #include "JeuInstructions.h"
 #include "Reglages.h"
 
@@ -19,6 +20,11 @@ namespace orvanel
 
     Along the way it publishes display values for the editor (see the fields
     marked "display"); everything else belongs to the audio thread.
+
+    What the user listens to (solo, sides or mid alone, mono; see Ecoute.h)
+    is applied after the mix, by a pass over the segment's bands that runs
+    only while a listening mode is on or fading: the normal path, and every
+    display value, stay what they are without it.
 */
 class Moteur
 {
@@ -108,10 +114,15 @@ public:
         display values. Not while a block is being processed. */
     void preparer (double sampleRate) noexcept;
 
-    /** Processes `nombre` samples of both channels in place.
+    /** Processes `nombre` samples of both channels in place, heard as
+        `ecoute` asks (reached by a linear crossfade of DUREE_FONDU_ECOUTE;
+        the display values always measure the normal output).
         Audio thread: no allocation, lock, I/O or wait. A null channel or an
         empty block leaves everything untouched. */
-    void traiter (float* gauche, float* droite, int nombre, const Reglages&) noexcept;
+    void traiter (float* gauche, float* droite, int nombre, const Reglages&, const Ecoute& ecoute = {}) noexcept;
+
+    /** How long a change of listening takes, from any state to any other (s). */
+    static constexpr double DUREE_FONDU_ECOUTE = 0.005;
 
     /** Side gain of a band for the widen and mono amounts, in percent. */
     static float gainCote (float elargir, float mono) noexcept;
@@ -130,6 +141,18 @@ public:
     std::atomic<float> correlation { 1.0f };
     std::array<std::atomic<float>, 4> largeurs { 0.0f, 0.0f, 0.0f, 0.0f };
     std::array<std::atomic<float>, 4> niveaux { -100.0f, -100.0f, -100.0f, -100.0f };
+
+    /** Each band's output correlation (-1..1), over the same time as `correlation`:
+        the band's mid with its side after the band's gain, whatever is being
+        listened to; 1 for silence. */
+    std::array<std::atomic<float>, 4> correlationsBandes { 1.0f, 1.0f, 1.0f, 1.0f };
+
+    /** Whether `correlationsBandes` are measured (read at every block): for
+        the editor to set while it shows them. Measuring them is a pass over
+        the bands that costs about a fifth of the engine's time, so by default
+        the normal path skips it; off, they keep their last values, and back
+        on they start afresh. */
+    std::atomic<bool> mesurerBandes { false };
 
     // Rings of recent output samples, written one pair per sample with relaxed
     // stores: a pair read while the next block overwrites it is an old or a
@@ -174,9 +197,38 @@ private:
     double energieMilieu[4] {};
     double energieCote[4] {};
 
+    // Per band: the smoothed square of the side after its gain, and of the
+    // mid times that side; with energieMilieu they give the band's output
+    // correlation exactly.
+    double energieCoteSortie[4] {};
+    double produitBande[4] {};
+    bool mesureEnCours = false;
+
+    /** What is heard, as weights on the normal output's mid and side and on
+        each band's mid and side after its gain. The normal output is
+        { 1, 1, none }; a mode is weights of 0 and 1. */
+    struct Poids
+    {
+        double milieu = 1.0, cote = 1.0;
+        double milieux[4] {}, cotes[4] {};
+
+        static Poids pour (const Ecoute&) noexcept;
+        bool operator== (const Poids&) const noexcept;
+    };
+
+    // The crossfade of what is heard: from `poidsDepart` to `poidsVoulus`,
+    // at `avanceEcoute` (0..1) of the way. At 1 towards the normal weights,
+    // the listening pass does not run.
+    Poids poidsDepart, poidsVoulus;
+    float avanceEcoute = 1.0f;
+    float pasEcoute = 0.0f;
+
     // Scratch for one segment: mid and side in, eight bands out per sample.
     alignas (64) double entrees[TAILLE_SEGMENT][2] {};
     alignas (64) double bandes[TAILLE_SEGMENT][8] {};
+
+    // Each band's side after its gain, for the pass over the bands.
+    alignas (64) double cotesApresGain[TAILLE_SEGMENT][4] {};
 
     // The per-sample mixing and measuring, built for several instruction sets.
     struct Melangeur;
@@ -186,9 +238,18 @@ private:
     Separation separer = nullptr;
     Melange melanger = nullptr;
 
+    void demanderEcoute (const Ecoute&) noexcept;
+    bool ecouteNormale() const noexcept;
+    void ecouterEtMesurer (float* gauche, float* droite, int nombre, const float* cibles, const float* gainsAvant) noexcept;
+
+    template <bool ecouter, bool mesurer>
+    void passeBandes (float* gauche, float* droite, int nombre, const float* cibles, const float* gainsAvant) noexcept;
+    void mesurerBandesSegment (int nombre) noexcept;
+
     bool glisserFrequences (const double* logCibles) noexcept;
     bool frequencesPosees (const double* logCibles) const noexcept;
     void publier (int point) noexcept;
+    void effacerMesuresBandes() noexcept;
     void reinitialiserSiNonFini() noexcept;
     void remettreAZero() noexcept;
 };

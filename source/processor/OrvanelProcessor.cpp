@@ -114,7 +114,7 @@ void OrvanelProcessor::processBlock (juce::AudioBuffer<float>& tampon, juce::Mid
         return;
 
     const auto reglages = lireReglages();
-    moteur.traiter (tampon.getWritePointer (0), stereo ? tampon.getWritePointer (1) : nullptr, n, reglages);
+    moteur.traiter (tampon.getWritePointer (0), stereo ? tampon.getWritePointer (1) : nullptr, n, reglages, ecoute.lire());
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EcouteEnCours.h"
 #include "Parametres.h"
 #include "auto/Auto.h"
 #include "engine/Moteur.h"
@@ -77,6 +78,10 @@ private:
 
 public:
     quilmet::autoreglage::Auto reglageAuto;
+
+    /** What the window asks to hear (solo, sides or mid alone, mono):
+        monitoring, not a setting; back to normal when the window closes. */
+    EcouteEnCours ecoute;
 
 private:
 

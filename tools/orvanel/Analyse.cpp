@@ -10,6 +10,7 @@
 #include "link/Objet.h"
 #include "processor/OrvanelProcessor.h"
 
+#include <cmath>
 #include <mutex>
 #include <optional>
 
@@ -20,6 +21,14 @@ namespace
     juce::String texteValeur (const juce::String& id, float valeur)
     {
         return id.startsWith ("coupe") ? OrvanelProcessor::texteHz (valeur) : juce::String (juce::roundToInt (valeur)) + " %";
+    }
+
+    /** Two decimals, and "0,00" rather than "-0,00" for a band that is
+        uncorrelated but for a hair. */
+    juce::String texteCorrelation (double c)
+    {
+        const double arrondi = std::round (c * 100.0) / 100.0;
+        return virgule (arrondi == 0.0 ? 0.0 : arrondi, 2);
     }
 
     /** What `analyse` finds in one file. */
@@ -65,6 +74,7 @@ namespace
             bande->setProperty ("nom", utf8 (orvanel::NOMS_BANDES[k]));
             bande->setProperty ("rapportDb", a.mesure.rapportDb[k]);
             bande->setProperty ("part", a.mesure.part[k]);
+            bande->setProperty ("correlation", a.mesure.correlation[k]);
             bandes.add (juce::var (bande));
         }
 
@@ -87,13 +97,14 @@ namespace
         }
 
         lignes.add ({});
-        lignes.add (utf8 ("Fichier entier     côté/milieu   part de l'énergie"));
+        lignes.add (utf8 ("Fichier entier     côté/milieu   part de l'énergie   corrélation"));
 
         for (int k = 0; k < 4; ++k)
         {
             const auto rapport = a.mesure.rapportDb[k] <= -300.0 ? utf8 ("sans côté") : virgule (a.mesure.rapportDb[k], 1) + " dB";
             lignes.add ("  " + utf8 (orvanel::NOMS_BANDES[k]).paddedRight (' ', 17) + rapport.paddedRight (' ', 14)
-                        + virgule (100.0 * a.mesure.part[k], 1) + " %");
+                        + (virgule (100.0 * a.mesure.part[k], 1) + " %").paddedRight (' ', 20)
+                        + texteCorrelation (a.mesure.correlation[k]));
         }
 
         return lignes;

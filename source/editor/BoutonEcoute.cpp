@@ -1,0 +1,146 @@
+#include "BoutonEcoute.h"
+#include "Souris.h"
+#include "processor/OrvanelProcessor.h"
+
+#include <cstdint>
+#include <utility>
+
+using orvanel::Ecoute;
+
+OrvanelEditor::BoutonEcoute::BoutonEcoute (OrvanelProcessor& p, Role r, int b, juce::String l)
+    : processeur (p), role (r), bande (b), libelle (std::move (l))
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+bool OrvanelEditor::BoutonEcoute::allumePour (const Ecoute& e) const noexcept
+{
+    switch (role)
+    {
+        case Role::solo:   return (e.solo >> bande & 1) != 0;
+        case Role::cotes:  return e.signal == Ecoute::Signal::cotesSeuls;
+        case Role::milieu: return e.signal == Ecoute::Signal::milieuSeul;
+        case Role::mono:   return e.mono;
+    }
+
+    return false;
+}
+
+Ecoute OrvanelEditor::BoutonEcoute::avec (Ecoute e, bool actif) const noexcept
+{
+    // Sides alone and mid alone are one choice of signal: one replaces the
+    // other, and turning one off leaves the other as it is.
+    const auto signal = role == Role::cotes ? Ecoute::Signal::cotesSeuls : Ecoute::Signal::milieuSeul;
+
+    if (role == Role::mono)
+        e.mono = actif;
+    else if (actif)
+        e.signal = signal;
+    else if (e.signal == signal)
+        e.signal = Ecoute::Signal::tout;
+
+    return e;
+}
+
+void OrvanelEditor::BoutonEcoute::poser (const Ecoute& e)
+{
+    processeur.ecoute.poser (e);
+
+    // The window lights what it reads back at once, not a tick later.
+    if (auto* editeur = findParentComponentOfClass<OrvanelEditor>())
+        editeur->rafraichirEcoute();
+}
+
+void OrvanelEditor::BoutonEcoute::suivre (const Ecoute& e)
+{
+    if (const bool a = allumePour (e); a != allume)
+    {
+        allume = a;
+        repaint();
+    }
+}
+
+//==============================================================================
+void OrvanelEditor::BoutonEcoute::mouseEnter (const juce::MouseEvent&)
+{
+    survol = true;
+    repaint();
+}
+
+void OrvanelEditor::BoutonEcoute::mouseExit (const juce::MouseEvent&)
+{
+    survol = false;
+    repaint();
+}
+
+void OrvanelEditor::BoutonEcoute::mouseDown (const juce::MouseEvent& e)
+{
+    // A mode is heard from the press: held, it is a momentary switch.
+    if (role == Role::solo || sourcePressee >= 0 || ! orvanel::boutonGauche (e))
+        return;
+
+    sourcePressee = e.source.getIndex();
+    const auto ecoute = processeur.ecoute.lire();
+    actifAvantPression = allumePour (ecoute);
+    poser (avec (ecoute, true));
+}
+
+void OrvanelEditor::BoutonEcoute::mouseUp (const juce::MouseEvent& e)
+{
+    if (role == Role::solo)
+    {
+        // A press dragged off the button is no click, nor is another button's.
+        if (! getLocalBounds().contains (e.getPosition()) || ! orvanel::boutonGauche (e))
+            return;
+
+        auto ecoute = processeur.ecoute.lire();
+        const auto bit = (std::uint8_t) (1u << bande);
+
+        if (e.mods.isCommandDown())
+            ecoute.solo = (std::uint8_t) (ecoute.solo ^ bit);
+        else
+            ecoute.solo = (ecoute.solo & Ecoute::TOUTES_LES_BANDES) == bit ? 0 : bit;
+
+        poser (ecoute);
+        return;
+    }
+
+    if (sourcePressee < 0 || e.source.getIndex() != sourcePressee)
+        return;
+
+    sourcePressee = -1;
+
+    // Held: released, it is off. A quick click: it stays on, or, if it was
+    // on before, goes off. Wherever the mouse is let go: a switch held down
+    // must never stay on because the pointer slipped off it.
+    const bool momentane = e.getLengthOfMousePress() >= MOMENTANE_MS;
+
+    if (momentane || actifAvantPression)
+        poser (avec (processeur.ecoute.lire(), false));
+}
+
+//==============================================================================
+void OrvanelEditor::BoutonEcoute::paint (juce::Graphics& g)
+{
+    // On the background picture: the decor's palette, lit in its lime.
+    const auto& p = paletteDecor();
+    const auto pilule = getLocalBounds().toFloat().reduced (0.5f);
+    const float rayon = role == Role::solo ? 4.0f : pilule.getHeight() / 2.0f;
+
+    if (allume)
+    {
+        g.setColour (p.accentCitron);
+        g.fillRoundedRectangle (pilule, rayon);
+    }
+    else
+    {
+        g.setColour (p.texte.withAlpha ((juce::uint8) (survol ? 0x24 : 0x0f)));
+        g.fillRoundedRectangle (pilule, rayon);
+        g.setColour (survol ? p.accentCitron.withAlpha ((juce::uint8) 0xb3) : p.texteDiscret.withAlpha ((juce::uint8) 0x80));
+        g.drawRoundedRectangle (pilule, rayon, 1.0f);
+    }
+
+    g.setColour (allume ? p.fond : p.texte);
+    g.setFont (police (role == Role::solo ? 10.5f : 11.0f, true));
+    g.drawFittedText (libelle, getLocalBounds().reduced (4, 0), juce::Justification::centred, 1, 0.8f);
+}
