@@ -232,6 +232,43 @@ TEST (Lien, BonjourPuisUnMessageParChangement)
     EXPECT_EQ (serveur.messages ("parametres").size(), 1u);
 }
 
+TEST (Lien, UneEcouteNArriveJamaisAuServeur)
+{
+    // Listening aids are monitoring, not settings: while one is on, the
+    // server gets no message for it, and the list an instance announces
+    // when it connects again is the same, byte for byte.
+    ServeurEssai serveur (premierPort());
+    OrvanelProcessor p;
+    ASSERT_TRUE (auMoins (serveur, "bonjour", 1));
+    const auto avant = juce::JSON::toString (serveur.messages ("bonjour").front()["parametres"]);
+
+    orvanel::Ecoute e;
+    e.solo = 0b0101;
+    e.signal = orvanel::Ecoute::Signal::cotesSeuls;
+    e.mono = true;
+    p.ecoute.poser (e);
+
+    // The next message the server gets is the one for a real change.
+    regler (p, "elargir2", 35);
+    ASSERT_TRUE (auMoins (serveur, "parametres", 1, 2000));
+    ASSERT_TRUE (serveur.attendre ([] (const std::vector<juce::var>& tous) { return tous.size() >= 2; }));
+    std::vector<juce::String> types;
+    serveur.attendre ([&] (const std::vector<juce::var>& tous)
+    {
+        types.clear();
+        for (const auto& m : tous)
+            types.push_back (m["type"].toString());
+        return true;
+    });
+    EXPECT_EQ (types, (std::vector<juce::String> { "bonjour", "parametres" }));
+
+    regler (p, "elargir2", 0);
+    ASSERT_TRUE (auMoins (serveur, "parametres", 2, 2000));
+    serveur.fermerClients();
+    ASSERT_TRUE (auMoins (serveur, "bonjour", 2, 6000));
+    EXPECT_EQ (juce::JSON::toString (serveur.messages ("bonjour")[1]["parametres"]), avant);
+}
+
 TEST (Lien, RegleParLeServeur)
 {
     ServeurEssai serveur (premierPort());
