@@ -1,4 +1,5 @@
 #include "engine/Moteur.h"
+#include "reference/MoteurReference.h"
 #include "support/Fft.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,38 @@ TEST (Arbre, LaSommeDesBandesEstUnPasseTout)
                 ecart = std::max (ecart, std::abs (std::abs (somme[k]) - 1.0));
 
             EXPECT_LT (ecart, 1e-9);
+        }
+    }
+}
+
+TEST (Arbre, LesMemesBandesQueLaReference)
+{
+    // The tree against the plain one written from the formulas, in double,
+    // bit for bit: a coefficient one ulp off, which rounding to float at the
+    // output would hide, shows here.
+    const double frequences[][3] { { 120, 800, 5000 }, { 30, 45, 67.5 }, { 700, 1050, 16000 } };
+
+    for (const double fs : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const auto& f : frequences)
+        {
+            SCOPED_TRACE (juce::String (fs) + " : " + juce::String (f[0]) + " / " + juce::String (f[1]) + " / " + juce::String (f[2]));
+            Moteur::Arbre arbre;
+            essais::MoteurReference::Arbre reference;
+            arbre.regler (f, fs);
+            reference.regler (f, fs);
+            juce::Random aleatoire (3);
+
+            for (int i = 0; i < 2000; ++i)
+            {
+                const double x = aleatoire.nextDouble() - 0.5;
+                double bandes[4], attendues[4];
+                arbre.separer (x, bandes);
+                reference.separer (x, attendues);
+
+                for (int b = 0; b < 4; ++b)
+                    ASSERT_EQ (bandes[b], attendues[b]) << "échantillon " << i << ", bande " << b;
+            }
         }
     }
 }
