@@ -325,6 +325,17 @@ TEST_F (OutilChemins, UneEcritureQuiEchoueDitPourquoi)
     EXPECT_EQ (lignesNonVides (r.erreurs), 1) << r.erreurs;
     seulement ({ "a.wav" });
 
+    // Replacing a file that exists, the same failure leaves it as it was:
+    // the render goes to a temporary file, never into the old one.
+    const juce::String ancien ("l'ancienne sortie, intacte");
+    ASSERT_TRUE (fichier ("sortie.wav").replaceWithText (ancien));
+    const auto remplacement = essais::executer ("/bin/sh", juce::StringArray {
+        "-c", "ulimit -f 64; exec \"$0\" render a.wav sortie.wav --ecraser --elargir3 50 --quiet", ORVANEL_OUTIL }, dossier);
+    EXPECT_EQ (remplacement.code, 1) << remplacement.erreurs;
+    EXPECT_TRUE (remplacement.erreurs.contains (utf8 ("écriture impossible"))) << remplacement.erreurs;
+    EXPECT_EQ (fichier ("sortie.wav").loadFileAsString(), ancien);
+    seulement ({ "a.wav", "sortie.wav" });
+
     // A report that cannot be written is a failure, not a silent success.
     for (const char* commande : { "presets", "analyse a.wav --json --quiet", "--help" })
     {
