@@ -281,6 +281,25 @@ TEST (EcouteFenetre, FermerLaFenetreFinitLEcoute)
     EXPECT_EQ (banc.p.ecoute.lire(), ecoute (0));
 }
 
+TEST (EcouteFenetre, LaDerniereFenetreFermeeFinitLEcoute)
+{
+    // A host may open a second window on the same instance: closing one
+    // leaves the other's solo and its band bars as they are.
+    Banc banc;
+    std::unique_ptr<OrvanelEditor> autre (dynamic_cast<OrvanelEditor*> (banc.p.createEditor()));
+    ASSERT_NE (autre, nullptr);
+    banc.presser (banc.solo (1), 80);
+    ASSERT_FALSE (banc.p.ecoute.lire().neutre());
+
+    autre.reset();
+    EXPECT_FALSE (banc.p.ecoute.lire().neutre());
+    EXPECT_TRUE (banc.p.moteur.mesurerBandes.load());
+
+    banc.editeur.reset();
+    EXPECT_TRUE (banc.p.ecoute.lire().neutre());
+    EXPECT_FALSE (banc.p.moteur.mesurerBandes.load());
+}
+
 TEST (EcouteFenetre, NiGesteNiEtatSauve)
 {
     // Listening is not a setting: the host sees no gesture and no change,

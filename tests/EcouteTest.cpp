@@ -1,4 +1,5 @@
 #include "engine/Moteur.h"
+#include "processor/EcouteEnCours.h"
 #include "support/ParNoyau.h"
 #include "support/Signaux.h"
 
@@ -449,4 +450,56 @@ TEST_P (EcouteParNoyau, UneSalveDeNaNPendantUneEcouteNeCouteQuUnSegment)
             EXPECT_EQ (moteur->largeurs[b].load(), temoin->largeurs[b].load());
         }
     }
+}
+
+TEST (Ecoute, UnMotInconnuNeDevientAucunMode)
+{
+    // Whatever signal value reaches the shared word, it never spills into
+    // mono, and reads back as a signal the window can name.
+    EcouteEnCours en;
+
+    for (int valeur = 0; valeur < 256; ++valeur)
+    {
+        Ecoute e;
+        e.signal = (Signal) (std::uint8_t) valeur;
+        en.poser (e);
+        EXPECT_FALSE (en.lire().mono) << valeur;
+        EXPECT_EQ (en.lire().signal, valeur <= 2 ? (Signal) valeur : Signal::tout) << valeur;
+    }
+}
+
+TEST (Ecoute, LaMesureDesBandesRepartDeZero)
+{
+    // 2 kHz on the left, the same a quarter period later on the right: the
+    // third band's mid and side carry equal energy and no product, so its
+    // correlation is 0. Measured again after a pause, it reads 0 at once,
+    // not what the mixer's older energies would make of it.
+    const double fs = 48000;
+    const size_t bloc = 64, reprise = (size_t) (2.0 * fs), n = reprise + 40 * bloc;   // whole blocks, 53 ms after
+    Stereo s (n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        s.g[i] = (float) (0.5 * std::sin (2 * M_PI * 2000 * (double) i / fs));
+        s.d[i] = (float) (0.5 * std::cos (2 * M_PI * 2000 * (double) i / fs));
+    }
+
+    auto toujours = moteurPret (fs), rallume = moteurPret (fs);
+    rallume->mesurerBandes = false;
+    auto s2 = s;
+
+    // The low end in mono, the third band untouched.
+    Reglages r;
+    r.mono[0] = 100;
+
+    for (size_t i = 0; i < n; i += bloc)
+    {
+        if (i == reprise)
+            rallume->mesurerBandes = true;
+
+        toujours->traiter (s.g.data() + i, s.d.data() + i, (int) bloc, r, {});
+        rallume->traiter (s2.g.data() + i, s2.d.data() + i, (int) bloc, r, {});
+    }
+
+    EXPECT_NEAR (toujours->correlationsBandes[2].load(), 0.0f, 0.05f);
+    EXPECT_NEAR (rallume->correlationsBandes[2].load(), 0.0f, 0.1f);
 }

@@ -100,6 +100,7 @@ OrvanelEditor::OrvanelEditor (OrvanelProcessor& p)
 
     // The band map shows each band's correlation; the engine measures it
     // only while someone looks.
+    ++processeur.fenetresOuvertes;
     processeur.moteur.mesurerBandes = true;
 
     setResizable (true, true);
@@ -119,8 +120,11 @@ OrvanelEditor::~OrvanelEditor()
     infoBulles.setLookAndFeel (nullptr);
 
     // A solo or a mode nobody sees any more must not reach a bounce.
-    processeur.ecoute.finir();
-    processeur.moteur.mesurerBandes = false;
+    if (--processeur.fenetresOuvertes == 0)
+    {
+        processeur.ecoute.finir();
+        processeur.moteur.mesurerBandes = false;
+    }
 }
 
 void OrvanelEditor::rafraichirPalette()

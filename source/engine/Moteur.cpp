@@ -85,7 +85,7 @@ void Moteur::preparer (double sampleRate) noexcept
     coefFrequence = (float) premierPas (0.05, TAILLE_TRONCON, fs);
     pasMelange = (float) (1.0 / (0.02 * fs));
     coefEnergie = premierPas (0.3, 1.0, fs);
-    pasEcoute = (float) (1.0 / std::ceil (DUREE_FONDU_ECOUTE * fs));
+    pasEcoute = 1.0 / std::ceil (DUREE_FONDU_ECOUTE * fs);
     std::fill (std::begin (derniersPas), std::end (derniersPas), PasDeGlissement {});
 
     std::copy (std::begin (FREQUENCES_DEPART), std::end (FREQUENCES_DEPART), frequencesActives);
@@ -107,7 +107,7 @@ void Moteur::preparer (double sampleRate) noexcept
     // A new rate restarts the listening from the normal output; a mode still
     // asked for fades in again.
     poidsDepart = poidsVoulus = Poids {};
-    avanceEcoute = 1.0f;
+    avanceEcoute = 1.0;
 
     correlation.store (1.0f, std::memory_order_relaxed);
     dernierPoint.store (0, std::memory_order_release);
@@ -128,6 +128,7 @@ void Moteur::remettreAZero() noexcept
 
 void Moteur::effacerMesuresBandes() noexcept
 {
+    std::fill (std::begin (energieMilieuBande), std::end (energieMilieuBande), 0.0);
     std::fill (std::begin (energieCoteSortie), std::end (energieCoteSortie), 0.0);
     std::fill (std::begin (produitBande), std::end (produitBande), 0.0);
 }
@@ -288,12 +289,12 @@ void Moteur::demanderEcoute (const Ecoute& ecoute) noexcept
     }
 
     poidsVoulus = voulus;
-    avanceEcoute = 0.0f;
+    avanceEcoute = 0.0;
 }
 
 bool Moteur::ecouteNormale() const noexcept
 {
-    return avanceEcoute >= 1.0f && poidsVoulus == Poids {};
+    return avanceEcoute >= 1.0 && poidsVoulus == Poids {};
 }
 
 void Moteur::ecouterEtMesurer (float* gauche, float* droite, int nombre, const float* cibles, const float* gainsAvant) noexcept
@@ -356,14 +357,14 @@ void Moteur::passeBandes (float* gauche, float* droite, int nombre, const float*
     {
         const Poids depart = poidsDepart, voulus = poidsVoulus;
         const bool versNormale = voulus == Poids {};
-        float t = avanceEcoute;
+        double t = avanceEcoute;
 
         for (int i = 0; i < nombre; ++i)
         {
-            t = std::min (t + pasEcoute, 1.0f);
+            t = std::min (t + pasEcoute, 1.0);
 
             // Back at the normal output, the samples stay as the mixer left them.
-            if (t >= 1.0f && versNormale)
+            if (t >= 1.0 && versNormale)
                 break;
 
             const double* b = bandes[i];
@@ -394,7 +395,8 @@ void Moteur::mesurerBandesSegment (int nombre) noexcept
     // so that the pass costs what its arithmetic does.
     const double c = coefEnergie, a = 1.0 - c;
     const double a2 = a * a, a3 = a2 * a, a4 = a2 * a2;
-    double es[4], x[4];
+    double em[4], es[4], x[4];
+    std::copy (std::begin (energieMilieuBande), std::end (energieMilieuBande), em);
     std::copy (std::begin (energieCoteSortie), std::end (energieCoteSortie), es);
     std::copy (std::begin (produitBande), std::end (produitBande), x);
 
@@ -404,15 +406,17 @@ void Moteur::mesurerBandesSegment (int nombre) noexcept
     {
         for (int j = 0; j < 4; ++j)
         {
-            double v[4], w[4];
+            double u[4], v[4], w[4];
 
             for (int k = 0; k < 4; ++k)
             {
-                const double cote = cotesApresGain[i + k][j];
+                const double milieu = bandes[i + k][bande (0, j)], cote = cotesApresGain[i + k][j];
+                u[k] = milieu * milieu;
                 v[k] = cote * cote;
-                w[k] = bandes[i + k][bande (0, j)] * cote;
+                w[k] = milieu * cote;
             }
 
+            em[j] = a4 * em[j] + c * (((a3 * u[0] + a2 * u[1]) + a * u[2]) + u[3]);
             es[j] = a4 * es[j] + c * (((a3 * v[0] + a2 * v[1]) + a * v[2]) + v[3]);
             x[j] = a4 * x[j] + c * (((a3 * w[0] + a2 * w[1]) + a * w[2]) + w[3]);
         }
@@ -422,12 +426,14 @@ void Moteur::mesurerBandesSegment (int nombre) noexcept
     {
         for (int j = 0; j < 4; ++j)
         {
-            const double cote = cotesApresGain[i][j];
+            const double milieu = bandes[i][bande (0, j)], cote = cotesApresGain[i][j];
+            em[j] += (milieu * milieu - em[j]) * c;
             es[j] += (cote * cote - es[j]) * c;
-            x[j] += (bandes[i][bande (0, j)] * cote - x[j]) * c;
+            x[j] += (milieu * cote - x[j]) * c;
         }
     }
 
+    std::copy (em, em + 4, energieMilieuBande);
     std::copy (es, es + 4, energieCoteSortie);
     std::copy (x, x + 4, produitBande);
 }
@@ -485,7 +491,7 @@ void Moteur::publier (int point) noexcept
     for (int b = 0; b < 4 && mesureEnCours; ++b)
     {
         // Lb = M + S', Rb = M - S': Lb Rb = M² - S'², Lb² and Rb² = M² ± 2 M S' + S'².
-        const double em = energieMilieu[b], es = energieCoteSortie[b], x = produitBande[b];
+        const double em = energieMilieuBande[b], es = energieCoteSortie[b], x = produitBande[b];
         const double vb = std::sqrt ((em + 2.0 * x + es) * (em - 2.0 * x + es));
         const double cb = vb > 1e-12 ? std::max (std::min ((em - es) / vb, 1.0), -1.0) : 1.0;
         correlationsBandes[(size_t) b].store ((float) cb, std::memory_order_relaxed);
@@ -512,7 +518,7 @@ void Moteur::reinitialiserSiNonFini() noexcept
             somme += c.z1 + c.z2;
 
     for (int b = 0; b < 4; ++b)
-        somme += energieMilieu[b] + energieCote[b] + gains[b] + energieCoteSortie[b] + produitBande[b];
+        somme += energieMilieu[b] + energieCote[b] + gains[b] + energieMilieuBande[b] + energieCoteSortie[b] + produitBande[b];
 
     for (int i = 0; i < 3; ++i)
         if (! std::isfinite (frequencesLissees[i]))

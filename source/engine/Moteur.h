@@ -197,9 +197,12 @@ private:
     double energieMilieu[4] {};
     double energieCote[4] {};
 
-    // Per band: the smoothed square of the side after its gain, and of the
-    // mid times that side; with energieMilieu they give the band's output
-    // correlation exactly.
+    // Per band: the smoothed squares of the mid and of the side after its
+    // gain, and of the mid times that side: the band's output correlation,
+    // exactly. Kept apart from the mixer's own energies so that all three
+    // start from zero together when measuring starts again, and their
+    // ratios hold from the first block.
+    double energieMilieuBande[4] {};
     double energieCoteSortie[4] {};
     double produitBande[4] {};
     bool mesureEnCours = false;
@@ -220,8 +223,10 @@ private:
     // at `avanceEcoute` (0..1) of the way. At 1 towards the normal weights,
     // the listening pass does not run.
     Poids poidsDepart, poidsVoulus;
-    float avanceEcoute = 1.0f;
-    float pasEcoute = 0.0f;
+    // In double: at any rate the engine accepts, a step stays far above the
+    // rounding of the sum, so a fade always reaches its end.
+    double avanceEcoute = 1.0;
+    double pasEcoute = 0.0;
 
     // Scratch for one segment: mid and side in, eight bands out per sample.
     alignas (64) double entrees[TAILLE_SEGMENT][2] {};

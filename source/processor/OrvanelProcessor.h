@@ -83,6 +83,10 @@ public:
         monitoring, not a setting; back to normal when the window closes. */
     EcouteEnCours ecoute;
 
+    /** Windows open on this processor (a host may make a second): listening
+        and the per-band measure end with the last. Message thread. */
+    int fenetresOuvertes = 0;
+
 private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelProcessor)
