@@ -254,6 +254,22 @@ Moteur::Poids Moteur::Poids::pour (const Ecoute& ecoute) noexcept
     return p;
 }
 
+Moteur::Poids Moteur::Poids::entre (const Poids& depart, const Poids& arrivee, double t) noexcept
+{
+    const auto melanger = [t] (double a, double b) { return (1.0 - t) * a + t * b; };
+    Poids p;
+    p.milieu = melanger (depart.milieu, arrivee.milieu);
+    p.cote = melanger (depart.cote, arrivee.cote);
+
+    for (int b = 0; b < 4; ++b)
+    {
+        p.milieux[b] = melanger (depart.milieux[b], arrivee.milieux[b]);
+        p.cotes[b] = melanger (depart.cotes[b], arrivee.cotes[b]);
+    }
+
+    return p;
+}
+
 bool Moteur::Poids::operator== (const Poids& autre) const noexcept
 {
     return milieu == autre.milieu && cote == autre.cote && std::equal (milieux, milieux + 4, autre.milieux)
@@ -269,25 +285,7 @@ void Moteur::demanderEcoute (const Ecoute& ecoute) noexcept
 
     // A change mid-fade starts from what is heard right now, so what is heard
     // never jumps; every change then takes the same time.
-    const double t = avanceEcoute;
-
-    if (t < 1.0)
-    {
-        auto melanger = [t] (double a, double b) { return a * (1.0 - t) + b * t; };
-        poidsDepart.milieu = melanger (poidsDepart.milieu, poidsVoulus.milieu);
-        poidsDepart.cote = melanger (poidsDepart.cote, poidsVoulus.cote);
-
-        for (int b = 0; b < 4; ++b)
-        {
-            poidsDepart.milieux[b] = melanger (poidsDepart.milieux[b], poidsVoulus.milieux[b]);
-            poidsDepart.cotes[b] = melanger (poidsDepart.cotes[b], poidsVoulus.cotes[b]);
-        }
-    }
-    else
-    {
-        poidsDepart = poidsVoulus;
-    }
-
+    poidsDepart = avanceEcoute < 1.0 ? Poids::entre (poidsDepart, poidsVoulus, avanceEcoute) : poidsVoulus;
     poidsVoulus = voulus;
     avanceEcoute = 0.0;
 }
@@ -368,15 +366,15 @@ void Moteur::passeBandes (float* gauche, float* droite, int nombre, const float*
                 break;
 
             const double* b = bandes[i];
-            const double v = t, r = 1.0 - v;
+            const auto p = Poids::entre (depart, voulus, t);
             const double xG = gauche[i], xD = droite[i];
-            double milieu = (r * depart.milieu + v * voulus.milieu) * ((xG + xD) * 0.5);
-            double cote = (r * depart.cote + v * voulus.cote) * ((xG - xD) * 0.5);
+            double milieu = p.milieu * ((xG + xD) * 0.5);
+            double cote = p.cote * ((xG - xD) * 0.5);
 
             for (int j = 0; j < 4; ++j)
             {
-                milieu += (r * depart.milieux[j] + v * voulus.milieux[j]) * b[bande (0, j)];
-                cote += (r * depart.cotes[j] + v * voulus.cotes[j]) * cotesApresGain[i][j];
+                milieu += p.milieux[j] * b[bande (0, j)];
+                cote += p.cotes[j] * cotesApresGain[i][j];
             }
 
             gauche[i] = (float) (milieu + cote);

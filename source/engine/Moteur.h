@@ -216,6 +216,10 @@ private:
         double milieux[4] {}, cotes[4] {};
 
         static Poids pour (const Ecoute&) noexcept;
+
+        /** The weights `t` (0..1) of the way from `depart` to `arrivee`. */
+        static Poids entre (const Poids& depart, const Poids& arrivee, double t) noexcept;
+
         bool operator== (const Poids&) const noexcept;
     };
 
