@@ -1,5 +1,5 @@
 #include "auto/AutoStereo.h"
-#include "auto/Decoupe.h"
+#include "support/CorrelationsDirectes.h"
 #include "support/Signaux.h"
 
 #include <gtest/gtest.h>
@@ -34,38 +34,7 @@ namespace
         return b;
     }
 
-    /** Each band's correlation computed the plain way: left and right split
-        into the measurement's bands, then sum lr / sqrt (sum l2 * sum r2),
-        over the frames the measurement keeps (from `ignorer` on, finite only). */
-    std::array<double, 4> correlationsDirectes (const juce::AudioBuffer<float>& b, double fs, int ignorer)
-    {
-        orvanel::autostereo::Decoupe decoupeG (fs), decoupeD (fs);
-        double lr[4] {}, l2[4] {}, r2[4] {}, bg[4], bd[4];
-
-        for (int i = 0; i < b.getNumSamples(); ++i)
-        {
-            const double g = b.getSample (0, i), d = b.getSample (1, i);
-
-            if (! std::isfinite (g) || ! std::isfinite (d))
-                continue;
-
-            decoupeG.separer (g, bg);
-            decoupeD.separer (d, bd);
-
-            if (i >= ignorer)
-                for (int k = 0; k < 4; ++k)
-                {
-                    lr[k] += bg[k] * bd[k];
-                    l2[k] += bg[k] * bg[k];
-                    r2[k] += bd[k] * bd[k];
-                }
-        }
-
-        std::array<double, 4> c {};
-        for (int k = 0; k < 4; ++k)
-            c[(size_t) k] = lr[k] / std::sqrt (l2[k] * r2[k]);
-        return c;
-    }
+    using essais::correlationsDirectes;
 
     /** Independent mid and side noises per band (`essais::bruitParBande`),
         each band's amplitudes scaled so that the four carry about the same

@@ -1,9 +1,9 @@
 // The `orvanel` command-line tool, run as a user runs it.
 
-#include "auto/Decoupe.h"
 #include "engine/Moteur.h"
 #include "processor/OrvanelProcessor.h"
 #include "processor/Programmes.h"
+#include "support/CorrelationsDirectes.h"
 #include "support/DossierOutil.h"
 #include "support/PreReglagesDocumentes.h"
 #include "support/Processus.h"
@@ -235,20 +235,7 @@ TEST_F (Outil, AnalyseDonneLaCorrelationDeChaqueBande)
 
         // Computed here the plain way, on the samples the file holds: left
         // and right split into the measurement's bands, sum lr / sqrt (sum l2 * sum r2).
-        const auto lu = lire (c.nom);
-        orvanel::autostereo::Decoupe decoupeG (48000), decoupeD (48000);
-        double lr[4] {}, l2[4] {}, r2[4] {}, bg[4], bd[4];
-        for (int i = 0; i < lu.getNumSamples(); ++i)
-        {
-            decoupeG.separer (lu.getSample (0, i), bg);
-            decoupeD.separer (lu.getSample (1, i), bd);
-            for (int k = 0; k < 4; ++k)
-            {
-                lr[k] += bg[k] * bd[k];
-                l2[k] += bg[k] * bg[k];
-                r2[k] += bd[k] * bd[k];
-            }
-        }
+        const auto directes = essais::correlationsDirectes (lire (c.nom), 48000);
 
         const auto r = orvanel ({ "analyse", c.nom, "--json" });
         ASSERT_EQ (r.code, 0) << r.erreurs;
@@ -276,7 +263,7 @@ TEST_F (Outil, AnalyseDonneLaCorrelationDeChaqueBande)
 
             ASSERT_TRUE (bande["correlation"].isDouble() || bande["correlation"].isInt()) << r.sortie;
             const double json = bande["correlation"];
-            const double directe = l2[k] > 1e-30 && r2[k] > 1e-30 ? lr[k] / std::sqrt (l2[k] * r2[k]) : 1.0;
+            const double directe = directes[(size_t) k];
             EXPECT_NEAR (json, directe, 1e-9);
             EXPECT_NEAR (json, c.attendues[(size_t) k], 0.15); // the crossovers' skirts, as in MesureTest
 
