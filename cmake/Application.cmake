@@ -29,13 +29,16 @@ target_sources (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Objet.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Pont.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Trame.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/ComparaisonAB.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/EtatSauve.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/FichierCourt.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/LectureXml.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/OrvanelProcessor.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Parametres.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/PreReglages.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Programmes.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Saisie.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Saisie.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/processor/SuiviProgramme.cpp)
 
 target_include_directories (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source)

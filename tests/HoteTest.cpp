@@ -312,7 +312,11 @@ TEST_P (PluginHeberge, LesProgrammesDUsineDansLeMenuDeLHote)
 
     const int basses = noms.indexOf (juce::String ("Basses en mono"));
 
-    if (juce::String (GetParam()) == "LV2")
+    // A VST3 host's list ends with the entry shown for settings that are no
+    // program; an LV2 host lists presets only.
+    if (juce::String (GetParam()) == "VST3")
+        attendus.add (juce::String::fromUTF8 ("Aucun préréglage"));
+    else
     {
         noms.sort (false);
         attendus.sort (false);

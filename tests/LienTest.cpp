@@ -400,7 +400,7 @@ TEST (Lien, UnProgrammeDUsinePublieSesOnzeValeurs)
         return true;
     };
 
-    for (int k = 0; k < p.getNumPrograms(); ++k)
+    for (int k = 0; k < (int) USINE.size(); ++k)
     {
         SCOPED_TRACE (p.getProgramName (k));
         const auto programme = valeurs (USINE[(size_t) k]);

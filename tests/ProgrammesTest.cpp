@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <optional>
 #include <set>
 
@@ -111,10 +113,14 @@ namespace
 TEST (Programmes, NomsEtValeurs)
 {
     OrvanelProcessor p;
-    ASSERT_EQ (p.getNumPrograms(), (int) std::size (PRE_REGLAGES_DOCUMENTES));
+    const int usine = (int) std::size (PRE_REGLAGES_DOCUMENTES);
+
+    // The host's list ends with the entry for settings that are no program.
+    ASSERT_EQ (p.getNumPrograms(), usine + 1);
+    EXPECT_EQ (p.getProgramName (usine), utf8 ("Aucun préréglage"));
     const auto defauts = valeurs (p);
 
-    for (int i = 0; i < p.getNumPrograms(); ++i)
+    for (int i = 0; i < usine; ++i)
     {
         const auto& d = PRE_REGLAGES_DOCUMENTES[i];
         SCOPED_TRACE (d.nom);
@@ -134,9 +140,11 @@ TEST (Programmes, NomsEtValeurs)
     p.setCurrentProgram (0);
     EXPECT_EQ (valeurs (p), defauts);
 
-    // Out of range: nothing happens; the names cannot be changed.
+    // "Aucun préréglage" and out of range: nothing happens; the names cannot be changed.
     const auto avant = valeurs (p);
-    for (int i : { -1, 7, 1000 })
+    p.setCurrentProgram (usine);
+
+    for (int i : { -1, usine + 1, 1000 })
     {
         p.setCurrentProgram (i);
         EXPECT_EQ (p.getProgramName (i), "");
@@ -168,6 +176,9 @@ TEST (Programmes, UnGesteParValeurEtLHoteAnnule)
     for (const auto& g : historique.gestes)
         indices.insert (g.index);
     EXPECT_EQ (indices.size(), 11u);
+
+    // The host hears of the new program from the message loop, after the edits.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
     EXPECT_TRUE (historique.programmeChange);
     EXPECT_EQ (valeur (p, "elargir4"), 100.0f);
 
@@ -234,4 +245,68 @@ TEST (Programmes, EffetsAnnonces)
             EXPECT_EQ (std::memcmp (sortie.getReadPointer (0, fin), sortie.getReadPointer (1, fin), sizeof (float) * (size_t) n), 0);
         }
     }
+}
+
+TEST (Programmes, LeProgrammeCourantEstCeQueSontLesValeurs)
+{
+    // A host applies a program only when it differs from the current one,
+    // and shows the current one's name: the current program must be the
+    // one the values are, whatever moved them, and the host must hear of
+    // each change of it, once.
+    using orvanel::programmes::trouver;
+    OrvanelProcessor p;
+    const int aucun = (int) std::size (PRE_REGLAGES_DOCUMENTES);
+    const int voix = trouver (utf8 ("Voix au centre"));
+    auto* elargir2 = p.parametres.getParameter ("elargir2");
+    auto* coupe3 = p.parametres.getParameter ("coupe3");
+
+    struct Annonces : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override { n += d.programChanged ? 1 : 0; }
+        int n = 0;
+    } vues;
+
+    p.addListener (&vues);
+    const auto annonces = [&]
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        return std::exchange (vues.n, 0);
+    };
+
+    struct Pas { const char* quoi; std::function<void()> faire; int courant; int annonces; };
+    const float voixElargir2 = elargir2->convertTo0to1 (
+        orvanel::programmes::USINE[(size_t) voix].valeurs[orvanel::parametres::ids().indexOf ("elargir2")]);
+    const Pas pas[] {
+        { "au départ",                     [] {},                                                  0,     0 },
+        { "un réglage bouge",              [&] { elargir2->setValueNotifyingHost (0.3f); },         aucun, 1 },
+        { "un autre aussi",                [&] { coupe3->setValueNotifyingHost (0.9f); },           aucun, 0 },
+        { "un programme choisi",           [&] { p.setCurrentProgram (voix); },                     voix,  1 },
+        { "choisi encore",                 [&] { p.setCurrentProgram (voix); },                     voix,  0 },
+        { "une retouche",                  [&] { elargir2->setValueNotifyingHost (0.5f); },         aucun, 1 },
+        { "la retouche défaite",           [&] { elargir2->setValueNotifyingHost (voixElargir2); }, voix,  1 },
+        { "« Aucun préréglage » choisi",   [&] { p.setCurrentProgram (aucun); },                    voix,  1 },
+        { "un état sans programme",        [&] {
+              OrvanelProcessor q;
+              q.parametres.getParameter ("mono1")->setValueNotifyingHost (0.25f);
+              juce::MemoryBlock etat;
+              q.getStateInformation (etat);
+              p.setStateInformation (etat.getData(), (int) etat.getSize()); },                      aucun, 1 },
+        { "un état égal à un programme",   [&] {
+              OrvanelProcessor q;
+              q.setCurrentProgram (trouver (utf8 ("Bus de batterie")));
+              juce::MemoryBlock etat;
+              q.getStateInformation (etat);
+              p.setStateInformation (etat.getData(), (int) etat.getSize()); },                      trouver (utf8 ("Bus de batterie")), 1 },
+    };
+
+    for (const auto& etape : pas)
+    {
+        SCOPED_TRACE (etape.quoi);
+        etape.faire();
+        EXPECT_EQ (p.getCurrentProgram(), etape.courant);
+        EXPECT_EQ (annonces(), etape.annonces);
+    }
+
+    p.removeListener (&vues);
 }

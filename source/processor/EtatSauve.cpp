@@ -13,27 +13,41 @@ namespace orvanel::etat
 namespace
 {
     constexpr juce::uint32 MAGIQUE = 0x21324356;
+}
 
-    /** The number a "value" attribute holds, when the whole text (spaces
-        around it aside) is one finite decimal number. JUCE's own conversion
-        reads "abc" as 0 and "12abc" as 12: such a text is no value at all. */
-    std::optional<double> nombre (const juce::String& texte)
-    {
-        const auto chiffres = texte.trim().toStdString();
-        const char* debut = chiffres.data();
-        const char* const fin = debut + chiffres.size();
+std::optional<double> nombre (const juce::String& texte)
+{
+    const auto chiffres = texte.trim().toStdString();
+    const char* debut = chiffres.data();
+    const char* const fin = debut + chiffres.size();
 
-        if (debut != fin && *debut == '+')
-            ++debut;
+    if (debut != fin && *debut == '+')
+        ++debut;
 
-        double v = 0.0;
-        const auto [arret, erreur] = std::from_chars (debut, fin, v);
+    double v = 0.0;
+    const auto [arret, erreur] = std::from_chars (debut, fin, v);
 
-        if (debut == fin || erreur != std::errc() || arret != fin || ! std::isfinite (v))
-            return std::nullopt;
+    if (debut == fin || erreur != std::errc() || arret != fin || ! std::isfinite (v))
+        return std::nullopt;
 
-        return v;
-    }
+    return v;
+}
+
+std::pair<const char*, size_t> texteXml (const void* donnees, size_t taille) noexcept
+{
+    const auto* octets = static_cast<const char*> (donnees);
+
+    if (octets == nullptr || taille <= 8 || juce::ByteOrder::littleEndianInt (octets) != MAGIQUE)
+        return { nullptr, 0 };
+
+    const auto longueur = juce::ByteOrder::littleEndianInt (octets + 4);
+
+    // A header that announces more text than the block holds belongs to a
+    // block cut short: whatever part of it parses is not the state saved.
+    if (longueur == 0 || (size_t) longueur > taille - 8)
+        return { octets, 0 };
+
+    return { octets + 8, (size_t) longueur };
 }
 
 Lecture lire (const void* donnees, int taille, const juce::AudioProcessorValueTreeState& parametres)
@@ -41,19 +55,15 @@ Lecture lire (const void* donnees, int taille, const juce::AudioProcessorValueTr
     if (donnees == nullptr || taille <= 0)
         return { Verdict::vide, {} };
 
-    const auto* octets = static_cast<const char*> (donnees);
+    const auto [texte, longueur] = texteXml (donnees, (size_t) taille);
 
-    if (taille <= 8 || juce::ByteOrder::littleEndianInt (octets) != MAGIQUE)
+    if (texte == nullptr)
         return { Verdict::etranger, {} };
 
-    const auto longueur = (int) juce::ByteOrder::littleEndianInt (octets + 4);
-
-    // A header that announces more text than the block holds belongs to a
-    // block cut short: whatever part of it parses is not the state saved.
-    if (longueur <= 0 || longueur > taille - 8)
+    if (longueur == 0)
         return { Verdict::abime, {} };
 
-    const auto document = lireXml (octets + 8, (size_t) longueur);
+    const auto document = lireXml (texte, longueur);
 
     if (! document.has_value())
         return { Verdict::abime, {} };

@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+#include <utility>
+
 namespace orvanel::etat
 {
 /** What a saved block turned out to be. */
@@ -30,4 +33,14 @@ struct Lecture
     Never throws; any block whatever, `donnees` null included, gives a
     verdict. Message thread (it reads the current values). */
 Lecture lire (const void* donnees, int taille, const juce::AudioProcessorValueTreeState& parametres);
+
+/** The number a "value" attribute holds, when the whole text (spaces
+    around it aside) is one finite decimal number. JUCE's own conversion
+    reads "abc" as 0 and "12abc" as 12: such a text is no value at all. */
+std::optional<double> nombre (const juce::String& texte);
+
+/** Where a saved block's XML text lies: after the eight-byte header, as
+    long as the header says. Null when the block has no header of ours; a
+    length of 0 when the header announces more (or less) than it holds. */
+std::pair<const char*, size_t> texteXml (const void* donnees, size_t taille) noexcept;
 }

@@ -1,5 +1,6 @@
 #include "OrvanelProcessor.h"
 #include "EtatSauve.h"
+#include "PreReglages.h"
 #include "Programmes.h"
 
 #include "auto/AutoStereo.h"
@@ -15,7 +16,8 @@ OrvanelProcessor::OrvanelProcessor()
                                 .withInput ("Entree", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true)),
       parametres (*this, nullptr, "ORVANEL", orvanel::parametres::creerDisposition()),
-      membre ("Orvanel", "plugin", "1.0.0")
+      membre ("Orvanel", "plugin", "1.0.0"),
+      suiviProgramme (*this, [this] { return getCurrentProgram(); })
 {
     using namespace orvanel::parametres;
 
@@ -52,27 +54,50 @@ juce::AudioProcessorEditor* OrvanelProcessor::createEditor()
 }
 
 //==============================================================================
-int OrvanelProcessor::getNumPrograms()      { return (int) orvanel::programmes::USINE.size(); }
-int OrvanelProcessor::getCurrentProgram()   { return programmeCourant; }
+int OrvanelProcessor::getNumPrograms()
+{
+    return (int) orvanel::programmes::USINE.size() + (listeAvecAucun() ? 1 : 0);
+}
+
+int OrvanelProcessor::getCurrentProgram()
+{
+    // What the values are now, not what was picked last: a host applies a
+    // program only when it differs from this, so after any edit every
+    // program, the one picked last included, applies again.
+    const int n = orvanel::programmes::correspondant (orvanel::prereglages::actuelles (parametres));
+
+    if (n >= 0)
+        return n;
+
+    return listeAvecAucun() ? (int) orvanel::programmes::USINE.size() : 0;
+}
 
 void OrvanelProcessor::setCurrentProgram (int index)
 {
     using namespace orvanel::programmes;
 
     if (! juce::isPositiveAndBelow (index, (int) USINE.size()))
+    {
+        // "Aucun préréglage" is no setting: the host is shown again what
+        // the values are.
+        suiviProgramme.revoir();
         return;
+    }
 
     // A program is nothing but parameter values: the saved state, the host's
     // automation and the link see eleven ordinary edits, and the host can undo them.
-    programmeCourant = index;
     orvanel::parametres::poserEnGestes (parametres, valeurs (USINE[(size_t) index]));
-    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    suiviProgramme.annoncer();
 }
 
 const juce::String OrvanelProcessor::getProgramName (int index)
 {
     using namespace orvanel::programmes;
-    return juce::isPositiveAndBelow (index, (int) USINE.size()) ? nom (USINE[(size_t) index]) : juce::String();
+
+    if (juce::isPositiveAndBelow (index, (int) USINE.size()))
+        return nom (USINE[(size_t) index]);
+
+    return index == (int) USINE.size() && listeAvecAucun() ? juce::String::fromUTF8 (AUCUN) : juce::String();
 }
 
 // The factory programs are not the user's to rename.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ComparaisonAB.h"
 #include "EcouteEnCours.h"
 #include "Parametres.h"
+#include "SuiviProgramme.h"
 #include "auto/Auto.h"
 #include "engine/Moteur.h"
 #include "link/Membre.h"
@@ -72,9 +74,12 @@ private:
     std::array<std::atomic<float>*, orvanel::parametres::NOMBRE_BANDES> valeurElargir {};
     std::array<std::atomic<float>*, orvanel::parametres::NOMBRE_BANDES> valeurMono {};
 
-    // The factory program chosen last; message thread. Not saved: a program
-    // only sets parameter values, which the state holds.
-    int programmeCourant = 0;
+    /** Whether the host's program list ends with "Aucun préréglage", the
+        entry shown for settings that match no program. An LV2 bundle lists
+        its programs as presets, where such an entry would be one more. */
+    bool listeAvecAucun() const noexcept { return wrapperType != wrapperType_LV2; }
+
+    orvanel::SuiviProgramme suiviProgramme;
 
 public:
     quilmet::autoreglage::Auto reglageAuto;
@@ -86,6 +91,9 @@ public:
     /** Windows open on this processor (a host may make a second): listening
         and the per-band measure end with the last. Message thread. */
     int fenetresOuvertes = 0;
+
+    /** The window's A/B pair: as long as the instance, never saved. */
+    orvanel::ComparaisonAB comparaison;
 
 private:
 

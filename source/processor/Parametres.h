@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace parametres
     /** Range of each crossover limit in Hz, coupe1 to coupe3. */
     inline constexpr float COUPE_MIN[NOMBRE_COUPES] { 30.0f, 100.0f, 500.0f };
     inline constexpr float COUPE_MAX[NOMBRE_COUPES] { 2000.0f, 8000.0f, 16000.0f };
+
+    /** The eleven plain values, in the order of ids(). */
+    using Valeurs = std::array<float, NOMBRE>;
 
     /** IDs, with a 0-based index: idCoupe (0) is "coupe1". */
     juce::String idCoupe (int index);

@@ -29,12 +29,21 @@ inline constexpr std::array<Programme, 7> USINE {{
     { "Vérification mono",   { 120, 800, 5000,    0, 100,    0, 100,    0, 100,    0, 100 } },
 }};
 
+/** What the host's program list shows after the factory programs, for
+    settings that are none of them; choosing it changes nothing. */
+inline constexpr const char* AUCUN = "Aucun préréglage";
+
 /** The program's name as text. */
 juce::String nom (const Programme&);
 
 /** Index of the program with this name, or -1; with `sansCasse`, whatever
     the case of its letters (a name typed in a shell). Accents count. */
 int trouver (const juce::String& nom, bool sansCasse = false);
+
+/** Index of the factory program whose eleven values these are, each as a
+    host's setting of it holds it (within a millionth of its normalised
+    range, what mapping a value there and back may move it); or -1. */
+int correspondant (const parametres::Valeurs&);
 
 /** The program's eleven settings as (ID, value) pairs, in parameter order. */
 std::vector<std::pair<juce::String, float>> valeurs (const Programme&);
