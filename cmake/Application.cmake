@@ -13,12 +13,16 @@ target_sources (orvanel_sources_application INTERFACE
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/BoutonEcoute.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Carte.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/ChampValeur.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/ComparateurAB.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Curseur.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Dialogue.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Fond.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Glissiere.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Image.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/MenuPreReglages.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Molette.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/OrvanelEditor.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/OuvrirDossier.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/PluginEditor.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/Suivi.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/link/Arrivees.cpp

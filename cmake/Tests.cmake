@@ -77,6 +77,8 @@ add_executable (orvanel_tests
     tests/EcouteTest.cpp
     tests/ParametresTest.cpp
     tests/ProcesseurTest.cpp
+    tests/PreReglagesFenetreTest.cpp
+    tests/PreReglagesTest.cpp
     tests/ProgrammesTest.cpp
     tests/RepeintTest.cpp
     tests/EtatTest.cpp

@@ -1,8 +1,10 @@
 #include "editor/BoutonAuto.h"
 #include "editor/BoutonEcoute.h"
 #include "editor/Carte.h"
+#include "editor/ComparateurAB.h"
 #include "editor/Curseur.h"
 #include "editor/Image.h"
+#include "editor/MenuPreReglages.h"
 #include "support/Disposition.h"
 #include "support/Editeur.h"
 #include "support/Signaux.h"
@@ -143,6 +145,8 @@ TEST (Editeur, LimitesEtTaillesPermises)
         attendus.push_back (solo.get());
     for (auto* mode : { e.boutonCotes.get(), e.boutonMilieu.get(), e.boutonMonoEcoute.get() })
         attendus.push_back (mode);
+    attendus.push_back (e.menuPreReglages.get());
+    attendus.push_back (e.comparateurAB.get());
 
     std::vector<juce::Component*> enfants;
     for (auto* enfant : e.getChildren())
@@ -150,7 +154,7 @@ TEST (Editeur, LimitesEtTaillesPermises)
             enfants.push_back (enfant);
     EXPECT_EQ (enfants, attendus);
     EXPECT_TRUE (e.infoBulles.isAlwaysOnTop());
-    EXPECT_GT (e.getIndexOfChildComponent (&e.infoBulles), e.getIndexOfChildComponent (e.boutonMonoEcoute.get()));
+    EXPECT_GT (e.getIndexOfChildComponent (&e.infoBulles), e.getIndexOfChildComponent (e.comparateurAB.get()));
 
     EXPECT_EQ (e.apparence.findColour (juce::TooltipWindow::backgroundColourId), CLAIR.bulle);
     EXPECT_EQ (e.apparence.findColour (juce::TooltipWindow::textColourId), CLAIR.texte);

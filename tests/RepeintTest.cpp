@@ -5,8 +5,10 @@
 #include "editor/BoutonAuto.h"
 #include "editor/BoutonEcoute.h"
 #include "editor/Carte.h"
+#include "editor/ComparateurAB.h"
 #include "editor/Curseur.h"
 #include "editor/Image.h"
+#include "editor/MenuPreReglages.h"
 #include "support/Ecran.h"
 #include "support/Editeur.h"
 
@@ -168,10 +170,13 @@ TEST (Repeint, ZonesSelonCeQuiChange)
         return e.carte->barreCorrelation (l, 2) + carte.getPosition();
     }();
 
+    const auto menu = e.menuPreReglages->getBounds(), ab = e.comparateurAB->getBounds(), auto_ = e.boutonAuto->getBounds();
+
     const Cas cas[] {
         { "rien", [] (Banc&) {}, {}, { e.getLocalBounds() } },
+        // Leaving the defaults, the preset menu's name changes, and nothing else of the header.
         { "un réglage de bande", [] (Banc& b) { b.regler ("elargir3", 50.0f); },
-          { bande3 }, { image, e.zoneEntete, e.zoneAvis, titre (0), titre (1), titre (2), titre (3), bande1 } },
+          { bande3, menu }, { image, e.zoneDevise, auto_, ab, e.zoneAvis, titre (0), titre (1), titre (2), titre (3), bande1 } },
         { "une limite", [] (Banc& b) { b.regler ("coupe2", 1200.0f); },
           { bande2, titre (1), titre (2) }, { image, e.zoneEntete, e.zoneAvis, titre (0), titre (3), bande1, curseurs } },
         { "de la musique", [] (Banc& b) { essais::jouerBruit (b.p, 0.05, 6); },

@@ -123,24 +123,6 @@ void OrvanelEditor::BoutonEcoute::mouseUp (const juce::MouseEvent& e)
 void OrvanelEditor::BoutonEcoute::paint (juce::Graphics& g)
 {
     // On the background picture: the decor's palette, lit in its lime.
-    const auto& p = paletteDecor();
-    const auto pilule = getLocalBounds().toFloat().reduced (0.5f);
-    const float rayon = role == Role::solo ? 4.0f : pilule.getHeight() / 2.0f;
-
-    if (allume)
-    {
-        g.setColour (p.accentCitron);
-        g.fillRoundedRectangle (pilule, rayon);
-    }
-    else
-    {
-        g.setColour (p.texte.withAlpha ((juce::uint8) (survol ? 0x24 : 0x0f)));
-        g.fillRoundedRectangle (pilule, rayon);
-        g.setColour (survol ? p.accentCitron.withAlpha ((juce::uint8) 0xb3) : p.texteDiscret.withAlpha ((juce::uint8) 0x80));
-        g.drawRoundedRectangle (pilule, rayon, 1.0f);
-    }
-
-    g.setColour (allume ? p.fond : p.texte);
-    g.setFont (police (role == Role::solo ? 10.5f : 11.0f, true));
-    g.drawFittedText (libelle, getLocalBounds().reduced (4, 0), juce::Justification::centred, 1, 0.8f);
+    const bool solo = role == Role::solo;
+    dessinerPilule (g, getLocalBounds(), libelle, allume, survol, solo ? 4.0f : (float) getHeight(), solo ? 10.5f : 11.0f);
 }

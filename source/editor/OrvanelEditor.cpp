@@ -2,8 +2,10 @@
 #include "BoutonAuto.h"
 #include "BoutonEcoute.h"
 #include "Carte.h"
+#include "ComparateurAB.h"
 #include "Curseur.h"
 #include "Image.h"
+#include "MenuPreReglages.h"
 #include "Ressources.h"
 #include "processor/OrvanelProcessor.h"
 
@@ -25,6 +27,10 @@ namespace
                                   "Clic sur la valeur = la taper, double-clic = 0.";
     const char* const INFO_AUTO = "Auto : lance la lecture et clique. Il écoute ta piste 6 secondes, puis règle les boutons d'après le son. "
                                   "Clique encore pour revenir aux réglages d'avant.";
+    const char* const INFO_PRE_REGLAGES = "Les préréglages : ceux d'usine et les tiens. « Enregistrer sous… » garde le réglage actuel "
+                                          "sous un nom, pour le retrouver dans tous tes projets (et avec orvanel --preset).";
+    const char* const INFO_AB = "Compare deux réglages : un clic sur l'autre lettre y passe, et revient. "
+                                "« A → B » copie le réglage en cours dans l'autre.";
     const char* const INFO_SOLO = "Écouter cette bande seule (un autre clic : toutes). Ctrl-clic (Cmd-clic sur Mac) : "
                                   "l'ajouter aux bandes écoutées ou l'en retirer. Pour écouter seulement : rien n'est enregistré.";
     const char* const INFO_COTES = "N'écouter que les côtés (la stéréo), ce que le mono fait disparaître. "
@@ -98,6 +104,15 @@ OrvanelEditor::OrvanelEditor (OrvanelProcessor& p)
     for (auto* b : { boutonCotes.get(), boutonMilieu.get(), boutonMonoEcoute.get() })
         addAndMakeVisible (*b);
 
+    menuPreReglages = std::make_unique<MenuPreReglages> (processeur, orvanel::prereglages::dossier());
+    menuPreReglages->setTooltip (texte (INFO_PRE_REGLAGES));
+    menuPreReglages->setLookAndFeel (&apparence);
+    addAndMakeVisible (*menuPreReglages);
+
+    comparateurAB = std::make_unique<ComparateurAB> (processeur);
+    comparateurAB->setTooltip (texte (INFO_AB));
+    addAndMakeVisible (*comparateurAB);
+
     // The band map shows each band's correlation; the engine measures it
     // only while someone looks.
     ++processeur.fenetresOuvertes;
@@ -119,6 +134,9 @@ OrvanelEditor::~OrvanelEditor()
     stopTimer();
     infoBulles.setLookAndFeel (nullptr);
 
+    // Its menu and dialogs draw with `apparence`, which goes before it.
+    menuPreReglages.reset();
+
     // A solo or a mode nobody sees any more must not reach a bounce.
     if (--processeur.fenetresOuvertes == 0)
     {
@@ -135,6 +153,23 @@ void OrvanelEditor::rafraichirPalette()
     apparence.setColour (juce::TooltipWindow::backgroundColourId, p.bulle);
     apparence.setColour (juce::TooltipWindow::textColourId, p.texte);
     apparence.setColour (juce::TooltipWindow::outlineColourId, p.bordure);
+
+    // The preset menu and its dialogs, in the window's colours.
+    apparence.setColour (juce::PopupMenu::backgroundColourId, p.panneau);
+    apparence.setColour (juce::PopupMenu::textColourId, p.texte);
+    apparence.setColour (juce::PopupMenu::headerTextColourId, p.texteDoux);
+    apparence.setColour (juce::PopupMenu::highlightedBackgroundColourId, p.accentVert);
+    apparence.setColour (juce::PopupMenu::highlightedTextColourId, p.panneau);
+    apparence.setColour (juce::AlertWindow::backgroundColourId, p.panneau);
+    apparence.setColour (juce::AlertWindow::textColourId, p.texte);
+    apparence.setColour (juce::AlertWindow::outlineColourId, p.bordure);
+    apparence.setColour (juce::TextEditor::backgroundColourId, p.fond);
+    apparence.setColour (juce::TextEditor::textColourId, p.texte);
+    apparence.setColour (juce::TextEditor::outlineColourId, p.bordure);
+    apparence.setColour (juce::TextEditor::focusedOutlineColourId, p.accentVert);
+    apparence.setColour (juce::TextButton::buttonColourId, p.surface);
+    apparence.setColour (juce::TextButton::textColourOffId, p.texte);
+    apparence.setColour (juce::CaretComponent::caretColourId, p.texte);
     infoBulles.sendLookAndFeelChange();
     repaint();
 }
@@ -153,6 +188,17 @@ void OrvanelEditor::resized()
     r.removeFromBottom (4);
 
     boutonAuto->setBounds (zoneEntete.getRight() - 178, zoneEntete.getY() + (zoneEntete.getHeight() - 30) / 2, 178, 30);
+
+    // From the Auto button leftwards: A/B, then the preset menu; the tagline
+    // takes what is left after the logo, and is left out when it does not fit.
+    {
+        const int milieu = zoneEntete.getCentreY();
+        const int droite = boutonAuto->getX() - 16;
+        comparateurAB->setBounds (droite - 122, milieu - 12, 122, 24);
+        menuPreReglages->setBounds (comparateurAB->getX() - 10 - 200, milieu - 14, 200, 28);
+        const int logo = juce::jmin (135, zoneEntete.getWidth());
+        zoneDevise = zoneEntete.withLeft (zoneEntete.getX() + logo).withRight (juce::jmax (zoneEntete.getX() + logo, menuPreReglages->getX() - 12));
+    }
 
     const int colonne = W - 32 >= 720 ? juce::jmin ((W - 32) / 4, 260) : 180;
     auto colonneImage = r.removeFromRight (colonne);
@@ -253,9 +299,10 @@ void OrvanelEditor::paint (juce::Graphics& g)
 
         g.setColour (p.texteDiscret);
         g.setFont (police (12.0f, false));
-        g.drawText (texte ("la stéréo réglée bande par bande"),
-                    zoneEntete.withTrimmedLeft (juce::jmin (135, zoneEntete.getWidth())),
-                    juce::Justification::centredLeft, true);
+        const auto devise = texte ("la stéréo réglée bande par bande");
+
+        if (g.getCurrentFont().getStringWidthFloat (devise) <= (float) zoneDevise.getWidth())
+            g.drawText (devise, zoneDevise, juce::Justification::centredLeft, false);
     }
 
     for (size_t n = 0; n < 4; ++n)
@@ -365,6 +412,8 @@ void OrvanelEditor::timerCallback()
     }
 
     boutonAuto->suivre();
+    menuPreReglages->suivre();
+    comparateurAB->suivre();
     rafraichir();
 }
 

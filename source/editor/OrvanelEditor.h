@@ -13,8 +13,8 @@
 class OrvanelProcessor;
 
 /** The plug-in window: the band map, the stereo image, the eight band sliders,
-    the Auto button and the listening buttons (a solo per band; sides alone,
-    mid alone, mono), over a cached background with the header, the band
+    the Auto button, the preset menu and the A/B comparison, and the
+    listening buttons (a solo per band; sides alone, mid alone, mono), over a cached background with the header, the band
     titles and the notice strip painted by the frame itself.
 
     Reads the processor through its parameter tree, its Auto controller, its
@@ -30,6 +30,8 @@ public:
     class Curseur;
     class BoutonAuto;
     class BoutonEcoute;
+    class MenuPreReglages;
+    class ComparateurAB;
 
     explicit OrvanelEditor (OrvanelProcessor&);
     ~OrvanelEditor() override;
@@ -60,6 +62,8 @@ public:
     std::unique_ptr<BoutonAuto> boutonAuto;
     std::array<std::unique_ptr<BoutonEcoute>, 4> boutonsSolo;
     std::unique_ptr<BoutonEcoute> boutonCotes, boutonMilieu, boutonMonoEcoute;
+    std::unique_ptr<MenuPreReglages> menuPreReglages;
+    std::unique_ptr<ComparateurAB> comparateurAB;
 
     juce::String messageAffiche;
     bool echecAffiche = false;
@@ -69,7 +73,7 @@ public:
     juce::TooltipWindow infoBulles { this, 500 };
     bool stereo = true;
 
-    juce::Rectangle<int> zoneEntete, zoneCarte;
+    juce::Rectangle<int> zoneEntete, zoneDevise, zoneCarte;   // zoneDevise: the tagline's room, between the logo and the preset menu
     std::array<juce::Rectangle<int>, 4> zonesTitres;
     juce::Rectangle<int> zoneImage, zoneEcoute, zoneAvis;   // zoneEcoute: the listening modes' buttons, under the image
     std::array<juce::Rectangle<int>, 4> zonesOpaques;   // inside the two cards, where the background never shows

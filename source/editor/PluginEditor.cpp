@@ -35,6 +35,31 @@ bool echelleEntiere (juce::Graphics& g)
     return s >= 1.0f && std::abs (s - std::round (s)) < 1.0e-4f;
 }
 
+void dessinerPilule (juce::Graphics& g, juce::Rectangle<int> zone, const juce::String& libelle,
+                     bool allume, bool survol, float rayon, float taillePolice)
+{
+    const auto& p = paletteDecor();
+    const auto pilule = zone.toFloat().reduced (0.5f);
+    rayon = juce::jmin (rayon, pilule.getHeight() / 2.0f);
+
+    if (allume)
+    {
+        g.setColour (p.accentCitron);
+        g.fillRoundedRectangle (pilule, rayon);
+    }
+    else
+    {
+        g.setColour (p.texte.withAlpha ((juce::uint8) (survol ? 0x24 : 0x0f)));
+        g.fillRoundedRectangle (pilule, rayon);
+        g.setColour (survol ? p.accentCitron.withAlpha ((juce::uint8) 0xb3) : p.texteDiscret.withAlpha ((juce::uint8) 0x80));
+        g.drawRoundedRectangle (pilule, rayon, 1.0f);
+    }
+
+    g.setColour (allume ? p.fond : p.texte);
+    g.setFont (police (taillePolice, true));
+    g.drawFittedText (libelle, zone.reduced (4, 0), juce::Justification::centred, 1, 0.8f);
+}
+
 juce::Font police (float hauteur, bool gras)
 {
     return juce::Font (juce::Font::getDefaultSansSerifFontName(), hauteur, gras ? juce::Font::bold : juce::Font::plain);

@@ -45,6 +45,12 @@ juce::Font police (float hauteur, bool gras);
 /** The platform's default monospaced typeface at `hauteur` pixels. */
 juce::Font chasse (float hauteur, bool gras);
 
+/** A toggle on the background picture, as the window's small buttons draw
+    it: filled in the decor's lime when lit, outlined otherwise, brighter
+    under the pointer. */
+void dessinerPilule (juce::Graphics&, juce::Rectangle<int> zone, const juce::String& libelle,
+                     bool allume, bool survol, float rayon, float taillePolice);
+
 /** The logo's outlines, parsed once per process. */
 struct Traces
 {

@@ -191,6 +191,26 @@ float ajuster (const juce::String& id, float valeur)
     return p.snapToLegalValue (p.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalise)));
 }
 
+bool memes (const Valeurs& a, const Valeurs& b)
+{
+    // The ranges' mappings, made once.
+    static const auto plages = []
+    {
+        std::array<juce::NormalisableRange<float>, NOMBRE> p;
+
+        for (size_t i = 0; i < p.size(); ++i)
+            p[i] = plage (ids()[(int) i]);
+
+        return p;
+    }();
+
+    for (size_t i = 0; i < a.size(); ++i)
+        if (! (std::abs (plages[i].convertTo0to1 (a[i]) - plages[i].convertTo0to1 (b[i])) <= 1.0e-6f))
+            return false;
+
+    return true;
+}
+
 void poserEnGestes (juce::AudioProcessorValueTreeState& arbre, const std::vector<std::pair<juce::String, float>>& valeurs)
 {
     for (const auto& [id, valeur] : valeurs)

@@ -45,6 +45,11 @@ namespace parametres
         to its normalised position and back, and snapped, as a host's setting. */
     float ajuster (const juce::String& id, float valeur);
 
+    /** Whether two sets of values are the same setting: each within a
+        millionth of its normalised range, what mapping a value there and
+        back (as a host or a saved state does) may move it. */
+    bool memes (const Valeurs&, const Valeurs&);
+
     /** Sets each (ID, plain value) as one complete gesture, begin, set, end,
         as a move of a control would: the host records one undoable,
         automatable edit per value. Values are clamped to their range; unknown

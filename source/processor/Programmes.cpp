@@ -1,7 +1,5 @@
 #include "Programmes.h"
 
-#include <cmath>
-
 namespace orvanel::programmes
 {
 juce::String nom (const Programme& p)
@@ -62,30 +60,14 @@ std::vector<std::pair<juce::String, float>> valeurs (const Programme& p)
 
 int correspondant (const parametres::Valeurs& v)
 {
-    const auto& liste = parametres::ids();
-
-    // The ranges' mappings are the same for every program: made once.
-    static const auto plages = [&]
-    {
-        std::array<juce::NormalisableRange<float>, parametres::NOMBRE> p;
-
-        for (size_t i = 0; i < p.size(); ++i)
-            p[i] = parametres::plage (liste[(int) i]);
-
-        return p;
-    }();
-
     for (size_t n = 0; n < USINE.size(); ++n)
     {
-        bool pareil = true;
+        parametres::Valeurs programme {};
 
-        for (size_t i = 0; i < v.size() && pareil; ++i)
-        {
-            const auto attendu = parametres::ajuster (liste[(int) i], USINE[n].valeurs[i]);
-            pareil = std::abs (plages[i].convertTo0to1 (v[i]) - plages[i].convertTo0to1 (attendu)) <= 1.0e-6f;
-        }
+        for (size_t i = 0; i < programme.size(); ++i)
+            programme[i] = parametres::ajuster (parametres::ids()[(int) i], USINE[n].valeurs[i]);
 
-        if (pareil)
+        if (parametres::memes (v, programme))
             return (int) n;
     }
 

@@ -40,9 +40,8 @@ juce::String nom (const Programme&);
     the case of its letters (a name typed in a shell). Accents count. */
 int trouver (const juce::String& nom, bool sansCasse = false);
 
-/** Index of the factory program whose eleven values these are, each as a
-    host's setting of it holds it (within a millionth of its normalised
-    range, what mapping a value there and back may move it); or -1. */
+/** Index of the factory program whose eleven values these are, as a
+    host's setting of them holds them (parametres::memes); or -1. */
 int correspondant (const parametres::Valeurs&);
 
 /** The program's eleven settings as (ID, value) pairs, in parameter order. */
