@@ -101,9 +101,12 @@ if (ORVANEL_PLUGIN)
     add_executable (orvanel_tests_hote tests/HoteTest.cpp)
     orvanel_programme_de_tests (orvanel_tests_hote ${ORVANEL_PORT_ESSAI})
     add_dependencies (orvanel_tests_hote Orvanel_VST3 Orvanel_LV2)
-    target_link_libraries (orvanel_tests_hote PRIVATE X11)
+    target_link_libraries (orvanel_tests_hote PRIVATE X11 Xtst)
     target_compile_definitions (orvanel_tests_hote PRIVATE
+        ORVANEL_CAPTURES="${CMAKE_BINARY_DIR}/screenshots"
         ORVANEL_VST3="$<GENEX_EVAL:$<TARGET_PROPERTY:Orvanel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
         ORVANEL_LV2="$<GENEX_EVAL:$<TARGET_PROPERTY:Orvanel_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>")
-    gtest_discover_tests (orvanel_tests_hote DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ORVANEL_DELAI_ESSAI})
+    # Some of them move the X server's one pointer: never two of them at once.
+    gtest_discover_tests (orvanel_tests_hote DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT ${ORVANEL_DELAI_ESSAI} RESOURCE_LOCK pointeur_x)
 endif()

@@ -1,5 +1,6 @@
 // Loads the built plug-in files through JUCE's own hosting, as a host would:
-// VST3 from its bundle, LV2 by URI from a private ~/.lv2.
+// VST3 from its bundle, LV2 by URI from a private ~/.lv2. Their window is
+// also shown on the X display and clicked with the real pointer.
 
 #include "support/DossierTemporaire.h"
 
@@ -7,9 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 namespace
@@ -151,6 +157,337 @@ namespace
 
         return nullptr;
     }
+
+    //==============================================================================
+    /** Where the listening buttons fall in the plug-in's window at its own
+        900 × 560, as OrvanelEditor::resized lays them out. The plug-in is
+        another module with its own copy of JUCE: its layout cannot be asked,
+        so its arithmetic is followed here. Inside the 16-pixel margin the
+        header (40) and its gap (10) go at the top, the bottom margin (15),
+        the notice strip (22) and its gap (4) at the bottom: the controls
+        live in x 16 to 884, y 66 to 503. */
+    namespace place
+    {
+        // The image column on the right, a quarter of 868 (217, under the
+        // cap of 260): x 667 to 884. Its last 54 pixels, y 449 to 503, hold
+        // the modes: a row of two halves of (217 - 8) / 2 = 104, 24 high
+        // ("Côtés seuls" from x 667, "Milieu seul" from x 780), then 6
+        // pixels, then "Écouter en mono" across the column.
+        const juce::Point<int> cotes { 667 + 104 / 2, 449 + 24 / 2 };
+
+        /** The centre of the low band's solo. The bands' row is the last 120
+            of the 637 left of the image (868 - 217 - 14), y 383 to 503, in
+            four columns of (637 - 36) / 4 = 150, the first from x 16. The
+            20 × 17 solo sits at the top of its column, 8 pixels after
+            "Grave" in the system's bold sans-serif at 13.5, which the host
+            measures just as the plug-in does: 39 pixels in DejaVu Sans Bold,
+            so the S spans x 63 to 83, y 383 to 400. */
+        juce::Point<int> soloGrave()
+        {
+            const juce::Font police (juce::Font::getDefaultSansSerifFontName(), 13.5f, juce::Font::bold);
+            const int nom = (int) std::ceil (police.getStringWidthFloat ("Grave"));
+            return { 16 + juce::jmin (nom + 8, 130) + 20 / 2, 383 + 17 / 2 };
+        }
+    }
+
+    /** While it lives, the server's errors are let pass instead of ending the
+        process, as Xlib's own handler would: windows come and go under the
+        host's while the test walks through them, and one that has just gone
+        answers BadWindow. */
+    class ErreursTolerees
+    {
+    public:
+        explicit ErreursTolerees (Display* e) : ecran (e), avant (XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; })) {}
+
+        ~ErreursTolerees()
+        {
+            XSync (ecran, False);
+            XSetErrorHandler (avant);
+        }
+
+    private:
+        Display* const ecran;
+        const XErrorHandler avant;
+    };
+
+    /** The hosted editor shown on the desktop as a host shows it, and the real
+        pointer: XTest moves it and presses its button on the X server, so a
+        click reaches the plug-in through its own window and its own event
+        loop, which the host's message loop runs. */
+    class FenetreAffichee
+    {
+    public:
+        explicit FenetreAffichee (juce::AudioPluginInstance& plugin)
+            : editeur (plugin.createEditorIfNeeded())
+        {
+            if (ecran == nullptr || editeur == nullptr)
+                return;
+
+            // Low on the left of the screen: the controls clicked stay clear
+            // of a window another test program centres on the same display.
+            editeur->setTopLeftPosition (0, juce::jmax (0, DisplayHeight (ecran, DefaultScreen (ecran)) - editeur->getHeight()));
+            editeur->addToDesktop (0);
+            editeur->setVisible (true);
+
+            // The plug-in's window is the deepest of the windows that some
+            // JUCE made under the host's (they carry _NET_WM_PID; the holders
+            // that XEmbed puts between them do not), once the server shows it.
+            for (int essai = 0; essai < 50 && fenetre == 0; ++essai)
+            {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+                XSync (ecran, False);
+
+                if (auto* pair = editeur->getPeer())
+                {
+                    const ErreursTolerees tolerees (ecran);
+                    hote = (::Window) reinterpret_cast<std::uintptr_t> (pair->getNativeHandle());
+                    fenetre = plusProfonde (hote).first;
+                }
+            }
+        }
+
+        ~FenetreAffichee()
+        {
+            fermer();
+
+            // The pointer left in a corner, over no other program's window.
+            if (ecran != nullptr)
+            {
+                const int n = DefaultScreen (ecran);
+                XTestFakeMotionEvent (ecran, n, DisplayWidth (ecran, n) - 1, DisplayHeight (ecran, n) - 1, CurrentTime);
+                XCloseDisplay (ecran);
+            }
+        }
+
+        void fermer()
+        {
+            editeur.reset();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+            hote = fenetre = 0;
+        }
+
+        /** The plug-in window's size on the server. */
+        juce::Rectangle<int> taille() const
+        {
+            XWindowAttributes a {};
+            XGetWindowAttributes (ecran, fenetre, &a);
+            return { a.width, a.height };
+        }
+
+        /** A left click at `ou` in the plug-in's window, the message loop
+            running while the button is down and after. The host's window is
+            raised first, until the pointer is over the plug-in's and no
+            other program's window is in the way. */
+        void cliquer (juce::Point<int> ou)
+        {
+            const auto p = versEcran (ou);
+            bool dessus = false;
+
+            for (int essai = 0; essai < 20 && ! dessus; ++essai)
+            {
+                XRaiseWindow (ecran, hote);
+                XTestFakeMotionEvent (ecran, -1, p.x, p.y, CurrentTime);
+                XSync (ecran, False);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+                const ErreursTolerees tolerees (ecran);
+                dessus = sousLePointeur() == fenetre;
+            }
+
+            ASSERT_TRUE (dessus) << "une autre fenêtre couvre " << p.x << ", " << p.y;
+            XTestFakeButtonEvent (ecran, 1, True, CurrentTime);
+            XSync (ecran, False);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+            XTestFakeButtonEvent (ecran, 1, False, CurrentTime);
+            XSync (ecran, False);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+        }
+
+        /** What the screen shows of the plug-in's window, into the build's
+            screenshots folder as `nom`.png. */
+        void capturer (const juce::String& nom) const
+        {
+            const auto origine = versEcran ({});
+            const auto t = taille();
+            XImage* image = XGetImage (ecran, DefaultRootWindow (ecran), origine.x, origine.y, (unsigned) t.getWidth(),
+                                       (unsigned) t.getHeight(), AllPlanes, ZPixmap);
+            ASSERT_NE (image, nullptr);
+
+            juce::Image png (juce::Image::RGB, t.getWidth(), t.getHeight(), false);
+            const auto composante = [] (unsigned long pixel, unsigned long masque)
+            {
+                int decalage = 0;
+                while (masque != 0 && (masque & 1) == 0) { masque >>= 1; ++decalage; }
+                return (juce::uint8) (((pixel >> decalage) & masque) * 255 / juce::jmax (masque, 1ul));
+            };
+
+            for (int y = 0; y < t.getHeight(); ++y)
+                for (int x = 0; x < t.getWidth(); ++x)
+                {
+                    const auto pixel = XGetPixel (image, x, y);
+                    png.setPixelAt (x, y, juce::Colour (composante (pixel, image->red_mask), composante (pixel, image->green_mask),
+                                                        composante (pixel, image->blue_mask)));
+                }
+
+            XDestroyImage (image);
+
+            const juce::File dossier (ORVANEL_CAPTURES);
+            dossier.createDirectory();
+            const auto fichier = dossier.getChildFile (nom + ".png");
+            fichier.deleteFile();
+            juce::FileOutputStream flux (fichier);
+            juce::PNGImageFormat().writeImageToStream (png, flux);
+        }
+
+        std::unique_ptr<juce::AudioProcessorEditor> editeur;
+        Display* const ecran = XOpenDisplay (nullptr);
+        ::Window hote = 0, fenetre = 0;   // the host editor's own window, and the plug-in's under it
+
+    private:
+        /** The deepest window under `w` that a JUCE peer owns, and its depth. */
+        std::pair<::Window, int> plusProfonde (::Window w, int profondeur = 0) const
+        {
+            std::pair<::Window, int> trouvee { 0, -1 };
+            ::Window racine = 0, parent = 0, *enfants = nullptr;
+            unsigned int nombre = 0;
+
+            if (XQueryTree (ecran, w, &racine, &parent, &enfants, &nombre) == 0)
+                return trouvee;
+
+            for (unsigned int i = 0; i < nombre; ++i)
+            {
+                XWindowAttributes a {};
+                if (XGetWindowAttributes (ecran, enfants[i], &a) == 0 || a.map_state != IsViewable)
+                    continue;
+
+                auto f = plusProfonde (enfants[i], profondeur + 1);
+
+                if (f.first == 0 && porteUnPid (enfants[i]))
+                    f = { enfants[i], profondeur + 1 };
+
+                if (f.second > trouvee.second)
+                    trouvee = f;
+            }
+
+            if (enfants != nullptr)
+                XFree (enfants);
+
+            return trouvee;
+        }
+
+        bool porteUnPid (::Window w) const
+        {
+            Atom type = 0;
+            int format = 0;
+            unsigned long nombre = 0, reste = 0;
+            unsigned char* donnees = nullptr;
+            const auto pid = XInternAtom (ecran, "_NET_WM_PID", True);
+
+            if (pid == None
+                || XGetWindowProperty (ecran, w, pid, 0, 1, False, XA_CARDINAL, &type, &format, &nombre, &reste, &donnees) != Success)
+                return false;
+
+            if (donnees != nullptr)
+                XFree (donnees);
+
+            return nombre == 1;
+        }
+
+        /** The deepest window under the pointer, as the server gives it its events. */
+        ::Window sousLePointeur() const
+        {
+            ::Window w = DefaultRootWindow (ecran), racine = 0, enfant = 0;
+            int x = 0, y = 0, xw = 0, yw = 0;
+            unsigned int touches = 0;
+
+            while (XQueryPointer (ecran, w, &racine, &enfant, &x, &y, &xw, &yw, &touches) && enfant != None)
+                w = enfant;
+
+            return w;
+        }
+
+        juce::Point<int> versEcran (juce::Point<int> p) const
+        {
+            int x = 0, y = 0;
+            ::Window enfant = 0;
+            XTranslateCoordinates (ecran, fenetre, DefaultRootWindow (ecran), p.x, p.y, &x, &y, &enfant);
+            return { x, y };
+        }
+    };
+
+    /** Two signals played block after block, each continuing where it left:
+        an 8 kHz tone, wider on the left and out of phase (in the top band,
+        with a side of its own), and noise the same on both channels. */
+    class Lecture
+    {
+    public:
+        enum class Son { aigu, monoCompatible };
+
+        explicit Lecture (juce::AudioPluginInstance& p) : plugin (p) {}
+
+        /** Plays the next block of `son` through the plug-in: `entree` is what
+            went in, `sortie` what came out. */
+        void jouer (Son son)
+        {
+            for (int i = 0; i < 512; ++i, ++position)
+            {
+                if (son == Son::aigu)
+                {
+                    const double phase = juce::MathConstants<double>::twoPi * 8000.0 * (double) position / 48000.0;
+                    entree.setSample (0, i, (float) (0.5 * std::sin (phase)));
+                    entree.setSample (1, i, (float) (0.3 * std::sin (phase + 1.1)));
+                }
+                else
+                {
+                    const float x = aleatoire.nextFloat() - 0.5f;
+                    entree.setSample (0, i, x);
+                    entree.setSample (1, i, x);
+                }
+            }
+
+            sortie.makeCopyOf (entree);
+            juce::MidiBuffer midi;
+            plugin.processBlock (sortie, midi);
+        }
+
+        /** Plays `son`, running the message loop between blocks, until
+            `attendu` holds of a block: a click reaches the plug-in when its
+            event loop has run. False if it never does within three seconds. */
+        bool jouerJusqua (Son son, const std::function<bool (const Lecture&)>& attendu)
+        {
+            for (int bloc = 0; bloc < 150; ++bloc)
+            {
+                jouer (son);
+
+                if (attendu (*this))
+                    return true;
+
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            }
+
+            return false;
+        }
+
+        /** The output is the input, bit for bit. */
+        bool intacte() const
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    if (sortie.getSample (c, i) != entree.getSample (c, i))
+                        return false;
+
+            return true;
+        }
+
+        /** The largest sample of the output. */
+        float crete() const { return juce::jmax (sortie.getMagnitude (0, 0, 512), sortie.getMagnitude (1, 0, 512)); }
+
+        juce::AudioPluginInstance& plugin;
+        juce::AudioBuffer<float> entree { 2, 512 }, sortie { 2, 512 };
+
+    private:
+        juce::Random aleatoire { 11 };
+        std::int64_t position = 0;
+    };
 }
 
 TEST_P (PluginHeberge, CeQueLHoteVoit)
@@ -422,6 +759,113 @@ TEST_P (PluginHeberge, LaFenetreSOuvreEtSeFerme)
         editeur.reset();
     }
 
+    plugin->releaseResources();
+}
+
+TEST_P (PluginHeberge, LesBoutonsDEcouteAuPointeurDansLHote)
+{
+    // As a user would: the window on the desktop, the real pointer on its
+    // buttons, and what the host plays then.
+    auto plugin = charger();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+
+    using Son = Lecture::Son;
+    Lecture lecture (*plugin);
+    const auto prefixe = "hote-" + juce::String (GetParam()).toLowerCase() + "-";
+    const auto muette = [] (const Lecture& l) { return l.crete() < 1.0e-4f; };
+    const auto intacte = [] (const Lecture& l) { return l.intacte(); };
+
+    auto fenetre = std::make_unique<FenetreAffichee> (*plugin);
+    ASSERT_NE (fenetre->ecran, nullptr) << "pas d'écran X";
+    ASSERT_NE (fenetre->fenetre, 0u) << "aucune fenêtre du plug-in sous celle de l'hôte";
+    ASSERT_EQ (fenetre->taille(), juce::Rectangle<int> (900, 560));
+
+    // Nothing clicked yet: the tone passes untouched.
+    for (int bloc = 0; bloc < 4; ++bloc)
+    {
+        lecture.jouer (Son::aigu);
+        ASSERT_TRUE (lecture.intacte()) << bloc;
+    }
+
+    // The S of the low band: only that band is heard, and the 8 kHz tone,
+    // all of it in the top band, fades to almost nothing and stays there.
+    fenetre->cliquer (place::soloGrave());
+    ASSERT_TRUE (lecture.jouerJusqua (Son::aigu, muette)) << "le solo du grave n'a pas agi : crête " << lecture.crete();
+    fenetre->capturer (prefixe + "solo-grave");
+
+    for (int bloc = 0; bloc < 20; ++bloc)
+    {
+        lecture.jouer (Son::aigu);
+        EXPECT_LT (lecture.crete(), 1.0e-4f) << bloc;
+    }
+
+    // Clicked again: every band, and the neutral settings' output bit for bit.
+    fenetre->cliquer (place::soloGrave());
+    ASSERT_TRUE (lecture.jouerJusqua (Son::aigu, intacte)) << "le second clic n'a pas rendu toutes les bandes";
+
+    for (int bloc = 0; bloc < 20; ++bloc)
+    {
+        lecture.jouer (Son::aigu);
+        ASSERT_TRUE (lecture.intacte()) << bloc;
+    }
+
+    // Soloed once more, then the window closed: the listening ends with it.
+    fenetre->cliquer (place::soloGrave());
+    ASSERT_TRUE (lecture.jouerJusqua (Son::aigu, muette));
+    fenetre->fermer();
+    ASSERT_TRUE (lecture.jouerJusqua (Son::aigu, intacte)) << "le solo survit à la fenêtre";
+
+    for (int bloc = 0; bloc < 20; ++bloc)
+    {
+        lecture.jouer (Son::aigu);
+        ASSERT_TRUE (lecture.intacte()) << bloc;
+    }
+
+    // A window opened anew starts with no listening; its "Côtés seuls"
+    // plays the side alone, L = (l - r) / 2 and R = -L: the tone's side,
+    // and nothing of a signal the same on both channels.
+    fenetre = std::make_unique<FenetreAffichee> (*plugin);
+    ASSERT_NE (fenetre->fenetre, 0u);
+
+    for (int bloc = 0; bloc < 4; ++bloc)
+    {
+        lecture.jouer (Son::monoCompatible);
+        ASSERT_TRUE (lecture.intacte()) << bloc;
+    }
+
+    const auto cote = [] (const Lecture& l)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const float s = (l.entree.getSample (0, i) - l.entree.getSample (1, i)) * 0.5f;
+            if (std::abs (l.sortie.getSample (0, i) - s) > 1.0e-6f || std::abs (l.sortie.getSample (1, i) + s) > 1.0e-6f)
+                return false;
+        }
+        return true;
+    };
+
+    fenetre->cliquer (place::cotes);
+    ASSERT_TRUE (lecture.jouerJusqua (Son::aigu, cote)) << "« Côtés seuls » n'a pas agi";
+    fenetre->capturer (prefixe + "cotes-seuls");
+
+    for (int bloc = 0; bloc < 20; ++bloc)
+    {
+        lecture.jouer (Son::monoCompatible);
+        ASSERT_EQ (lecture.crete(), 0.0f) << bloc;
+    }
+
+    // Clicked again: off, and the signal untouched.
+    fenetre->cliquer (place::cotes);
+    ASSERT_TRUE (lecture.jouerJusqua (Son::monoCompatible, intacte)) << "« Côtés seuls » reste allumé";
+
+    for (int bloc = 0; bloc < 20; ++bloc)
+    {
+        lecture.jouer (Son::monoCompatible);
+        ASSERT_TRUE (lecture.intacte()) << bloc;
+    }
+
+    fenetre.reset();
     plugin->releaseResources();
 }
 
