@@ -682,6 +682,97 @@ TEST_P (PluginHeberge, LesProgrammesDUsineDansLeMenuDeLHote)
     }
 }
 
+TEST_P (PluginHeberge, UnProgrammeChoisiSAppliqueChaqueFois)
+{
+    // As a user picks from the host's menu: after moving a control, the
+    // program shown as current applies again, and so does the one just
+    // picked and then retouched. After a reload the host shows the program
+    // the values are, or the list's "no program" entry.
+    auto plugin = charger();
+    ASSERT_NE (plugin, nullptr);
+    const bool vst3 = juce::String (GetParam()) == "VST3";
+    plugin->prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> tampon (2, 512);
+    juce::MidiBuffer midi;
+    const auto jouer = [&]
+    {
+        // LV2 hands values back to the host through the plug-in's run.
+        for (int i = 0; i < 3; ++i)
+        {
+            tampon.clear();
+            plugin->processBlock (tampon, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+        }
+    };
+
+    juce::StringArray noms;
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        noms.add (plugin->getProgramName (i));
+
+    const int neutre = noms.indexOf ("Neutre"), voix = noms.indexOf ("Voix au centre");
+    ASSERT_GE (neutre, 0);
+    ASSERT_GE (voix, 0);
+
+    const auto params = onze (*plugin);
+    auto* elargir4 = parametreNomme (params, juce::String::fromUTF8 ("Aigu : élargir"));
+    auto* mono2 = parametreNomme (params, juce::String::fromUTF8 ("Bas-médium : mono"));
+    ASSERT_NE (elargir4, nullptr);
+    ASSERT_NE (mono2, nullptr);
+
+    // Program 0 on a fresh instance is what it shows; a control moved, then 0 picked.
+    elargir4->setValueNotifyingHost (0.8f);
+    jouer();
+    plugin->setCurrentProgram (neutre);
+    jouer();
+    EXPECT_EQ (elargir4->getValue(), elargir4->getDefaultValue());
+
+    // A program picked, retouched, picked again: its values.
+    plugin->setCurrentProgram (voix);
+    jouer();
+    const float voixMono2 = mono2->getValue();
+    EXPECT_GT (voixMono2, 0.0f);
+    mono2->setValueNotifyingHost (0.9f);
+    jouer();
+    plugin->setCurrentProgram (voix);
+    jouer();
+    EXPECT_NEAR (mono2->getValue(), voixMono2, 1.0e-6f);
+
+    // An LV2 host keeps its own record of the preset it applied last: only
+    // a VST3 plug-in tells its host which program it holds.
+    if (! vst3)
+        return;
+
+    EXPECT_EQ (plugin->getCurrentProgram(), voix);
+    mono2->setValueNotifyingHost (0.9f);
+    jouer();
+    EXPECT_EQ (plugin->getProgramName (plugin->getCurrentProgram()), juce::String::fromUTF8 ("Aucun préréglage"));
+
+    // Reloaded states: one that is a program, one that is none.
+    const auto recharger = [&] (int programme)
+    {
+        auto source = charger();
+        source->prepareToPlay (48000.0, 512);
+        source->setCurrentProgram (programme);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+        if (programme == neutre)
+            parametreNomme (onze (*source), juce::String::fromUTF8 ("Grave : mono"))->setValueNotifyingHost (0.3f);
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        juce::MemoryBlock etat;
+        source->getStateInformation (etat);
+
+        auto recharge = charger();
+        recharge->setStateInformation (etat.getData(), (int) etat.getSize());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        return recharge->getProgramName (recharge->getCurrentProgram());
+    };
+
+    EXPECT_EQ (recharger (voix), "Voix au centre");
+    EXPECT_EQ (recharger (neutre), juce::String::fromUTF8 ("Aucun préréglage"));
+}
+
 TEST_P (PluginHeberge, UneAutomationNaNNeRendPasLeSonMuet)
 {
     // A broken automation lane sends NaN for one band's amount while another
