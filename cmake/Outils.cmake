@@ -9,11 +9,13 @@ add_library (orvanel_outil STATIC
     tools/orvanel/EnTete.cpp
     tools/orvanel/Entree.cpp
     tools/orvanel/Erreurs.cpp
+    tools/orvanel/FichierReglages.cpp
     tools/orvanel/FluxDescripteur.cpp
     tools/orvanel/FluxEntree.cpp
     tools/orvanel/Lecture.cpp
     tools/orvanel/Ligne.cpp
     tools/orvanel/Lot.cpp
+    tools/orvanel/NomPreset.cpp
     tools/orvanel/Presets.cpp
     tools/orvanel/Progression.cpp
     tools/orvanel/Rendu.cpp

@@ -91,7 +91,7 @@ target_compile_definitions (orvanel_tests PRIVATE ORVANEL_CAPTURES="${CMAKE_BINA
 gtest_discover_tests (orvanel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ORVANEL_DELAI_ESSAI})
 
 if (ORVANEL_OUTILS)
-    target_sources (orvanel_tests PRIVATE tests/OutilTest.cpp tests/OutilFormatsTest.cpp tests/OutilCheminsTest.cpp)
+    target_sources (orvanel_tests PRIVATE tests/OutilTest.cpp tests/OutilFormatsTest.cpp tests/OutilCheminsTest.cpp tests/OutilReglagesTest.cpp)
     target_compile_definitions (orvanel_tests PRIVATE ORVANEL_OUTIL="$<TARGET_FILE:orvanel>")
     target_link_libraries (orvanel_tests PRIVATE orvanel_outil)
     add_dependencies (orvanel_tests orvanel)

@@ -23,8 +23,21 @@ namespace
         "nobody" for as long as it lives, when the tests run as root. */
     struct SansPrivilege
     {
-        SansPrivilege()  { if (::geteuid() == 0) EXPECT_EQ (::seteuid (65534), 0); }
-        ~SansPrivilege() { if (::getuid() == 0) EXPECT_EQ (::seteuid (0), 0); }
+        SansPrivilege()
+        {
+            if (::geteuid() == 0)
+            {
+                EXPECT_EQ (::seteuid (65534), 0);
+            }
+        }
+
+        ~SansPrivilege()
+        {
+            if (::getuid() == 0)
+            {
+                EXPECT_EQ (::seteuid (0), 0);
+            }
+        }
     };
 
     pr::Valeurs valeursUsine (const char* nom)

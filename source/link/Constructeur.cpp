@@ -36,7 +36,7 @@ namespace
     }
 }
 
-Constructeur::Constructeur()
+Constructeur::Constructeur (Cles c) : cles (c)
 {
     pile.reserve (PROFONDEUR_MAX);
 }
@@ -174,7 +174,7 @@ bool Constructeur::cle (const char* utf8, std::size_t taille)
     if (++objet.nombre > MEMBRES_MAX || ! estUtf8Valide (utf8, taille))
         return false;
 
-    objet.cle = objet.objet != nullptr ? cleDuLien (utf8, taille) : nullptr;
+    objet.cle = objet.objet != nullptr ? cles (utf8, taille) : nullptr;
     return true;
 }
 

@@ -23,6 +23,15 @@ inline constexpr std::size_t ELEMENTS_MAX = 65536;
     of 20,000 parameters as the tests send it takes 10.6 MB of its 12.6. */
 inline constexpr std::size_t MEMOIRE_MAX = 12u << 20;
 
+/** The words whose members are built: the interned name spelt by these
+    UTF-8 bytes, or null for a member to read and leave out. */
+using Cles = const juce::Identifier* (*) (const char* utf8, std::size_t taille) noexcept;
+
+/** The word of the link spelt by these UTF-8 bytes, or null: the keys of
+    every message either end reads (message types, parameter objects and
+    quilmet-lien's commands). */
+const juce::Identifier* cleDuLien (const char* utf8, std::size_t taille) noexcept;
+
 /** Builds the `juce::var` of one JSON text from the events of a strict,
     non-recursive reader (start of an object, a key, a number...), in time
     and memory linear in the text. Every event answers false once the text
@@ -33,17 +42,17 @@ inline constexpr std::size_t MEMOIRE_MAX = 12u << 20;
       neither;
     - a value that would take more than MEMOIRE_MAX.
 
-    Members whose key is not a word of the link (see `cleDuLien`) are read
-    and counted but not built: a `juce::Identifier` is interned in JUCE's
-    process-wide string pool, whose insertion is linear in its size, so
-    names chosen by a peer would cost the whole process quadratic time. The
-    link itself never reads such a member.
+    Members whose key is not one of `cles` (the link's words unless told
+    otherwise) are read and counted but not built: a `juce::Identifier` is
+    interned in JUCE's process-wide string pool, whose insertion is linear
+    in its size, so names chosen by a peer would cost the whole process
+    quadratic time. The reader never needs such a member.
 
     Threads: any, one object per text. */
 class Constructeur
 {
 public:
-    Constructeur();
+    explicit Constructeur (Cles cles = cleDuLien);
 
     bool nul();
     bool booleen (bool);
@@ -81,13 +90,9 @@ private:
     bool fermer();
     bool construit() const noexcept;
 
+    Cles cles;
     std::vector<Niveau> pile;
     juce::var racine;
     std::size_t memoire = 0;
 };
-
-/** The word of the link spelt by these UTF-8 bytes, or null: the keys of
-    every message either end reads (message types, parameter objects and
-    quilmet-lien's commands). */
-const juce::Identifier* cleDuLien (const char* utf8, std::size_t taille) noexcept;
 }

@@ -123,12 +123,12 @@ namespace
     };
 }
 
-Lu lireTexte (const char* texte, std::size_t taille)
+Lu lireTexte (const char* texte, std::size_t taille, Cles cles)
 {
     if (taille > (std::size_t) std::numeric_limits<int>::max())
         return {};
 
-    Constructeur constructeur;
+    Constructeur constructeur (cles);
     Evenements evenements { constructeur };
     rapidjson::MemoryStream flux (texte, taille);
     rapidjson::Reader lecteur;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Constructeur.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -19,8 +21,8 @@ struct Lu
     `Constructeur`: anything else (single quotes, NaN, comments, trailing
     commas, invalid UTF-8, a NUL byte, too deep, too many members...) gives
     void with no memory, like text that is not JSON. Members whose key is
-    not a word of the link are left out of the value. */
-Lu lireTexte (const char* texte, std::size_t taille);
+    not one of `cles` are left out of the value. */
+Lu lireTexte (const char* texte, std::size_t taille, Cles cles = cleDuLien);
 
 /** The value alone. */
 juce::var lireJson (const char* texte, std::size_t taille);

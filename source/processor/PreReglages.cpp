@@ -21,9 +21,6 @@ namespace
     // The saved state's root, as the processor's parameter tree names it.
     const juce::String RACINE = "ORVANEL";
 
-    // A preset takes under a kilobyte; a file far larger is something else.
-    constexpr size_t TAILLE_MAX = 1 << 20;
-
     Lecture echec (juce::String raison) { return { std::nullopt, std::move (raison) }; }
 
     bool controle (juce::juce_wchar c) noexcept

@@ -21,6 +21,10 @@ using Valeurs = parametres::Valeurs;
 /** Longest name, in characters. */
 inline constexpr int LONGUEUR_MAX = 64;
 
+/** Largest settings file read, in bytes: a preset takes under a kilobyte,
+    so a file far larger is something else. */
+inline constexpr size_t TAILLE_MAX = 1 << 20;
+
 /** The folder: $XDG_DATA_HOME/Orvanel/Préréglages, or
     ~/.local/share/Orvanel/Préréglages when that is unset or not an
     absolute path; the user's application data folder on other systems. */

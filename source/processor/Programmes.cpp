@@ -21,21 +21,21 @@ namespace
         if (c == 0x178) return 0xff;  // Ÿ
         return c;
     }
+}
 
-    bool egauxSansCasse (const juce::String& a, const juce::String& b) noexcept
+bool egauxSansCasse (const juce::String& a, const juce::String& b) noexcept
+{
+    auto p = a.getCharPointer(), q = b.getCharPointer();
+
+    for (;;)
     {
-        auto p = a.getCharPointer(), q = b.getCharPointer();
+        const auto x = minuscule (p.getAndAdvance()), y = minuscule (q.getAndAdvance());
 
-        for (;;)
-        {
-            const auto x = minuscule (p.getAndAdvance()), y = minuscule (q.getAndAdvance());
+        if (x != y)
+            return false;
 
-            if (x != y)
-                return false;
-
-            if (x == 0)
-                return true;
-        }
+        if (x == 0)
+            return true;
     }
 }
 

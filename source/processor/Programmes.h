@@ -36,8 +36,12 @@ inline constexpr const char* AUCUN = "Aucun préréglage";
 /** The program's name as text. */
 juce::String nom (const Programme&);
 
-/** Index of the program with this name, or -1; with `sansCasse`, whatever
-    the case of its letters (a name typed in a shell). Accents count. */
+/** Whether two names are the same whatever the case of their letters,
+    accented capitals included, in any locale. Accents count. */
+bool egauxSansCasse (const juce::String&, const juce::String&) noexcept;
+
+/** Index of the program with this name, or -1; with `sansCasse`, as
+    egauxSansCasse compares (a name typed in a shell). */
 int trouver (const juce::String& nom, bool sansCasse = false);
 
 /** Index of the factory program whose eleven values these are, as a

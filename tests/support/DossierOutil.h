@@ -13,7 +13,9 @@
 
 namespace essais
 {
-/** A test of the `orvanel` tool in a folder of its own, deleted after. */
+/** A test of the `orvanel` tool in a folder of its own, deleted after. The
+    tool's user data (its presets) are looked for in that folder's
+    "donnees", never in the user's own. */
 class DossierOutil : public ::testing::Test
 {
 protected:
@@ -27,14 +29,21 @@ protected:
 
     essais::Execution orvanel (const juce::StringArray& arguments)
     {
-        return essais::executer (ORVANEL_OUTIL, arguments, dossier);
+        std::vector<std::string> octets;
+        for (const auto& a : arguments)
+            octets.push_back (a.toStdString());
+
+        return orvanelOctets (octets);
     }
 
     /** With arguments as bytes, which need not be UTF-8. */
     essais::Execution orvanelOctets (const std::vector<std::string>& arguments)
     {
-        return essais::executer (ORVANEL_OUTIL, arguments, dossier);
+        return essais::executer (ORVANEL_OUTIL, arguments, dossier, { { "XDG_DATA_HOME", donnees().getFullPathName().toStdString() } });
     }
+
+    /** What the tool takes for $XDG_DATA_HOME. */
+    juce::File donnees() const { return fichier ("donnees"); }
 
     /** Not getChildFile, for which a name starting with '~' is the home folder. */
     juce::File fichier (const juce::String& nom) const { return juce::File (dossier.getFullPathName() + "/" + nom); }

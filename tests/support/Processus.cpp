@@ -20,6 +20,25 @@ namespace
             octets.push_back (a.toStdString());
         return octets;
     }
+
+    /** The test's environment, with `variables` set. */
+    std::vector<std::string> environnement (const Variables& variables)
+    {
+        std::vector<std::string> liste;
+
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const std::string entree (*e);
+
+            if (variables.count (entree.substr (0, entree.find ('='))) == 0)
+                liste.push_back (entree);
+        }
+
+        for (const auto& [nom, valeur] : variables)
+            liste.push_back (nom + "=" + valeur);
+
+        return liste;
+    }
 }
 
 Processus::Processus (const juce::String& programme, const juce::StringArray& arguments, const juce::File& dossier)
@@ -27,7 +46,8 @@ Processus::Processus (const juce::String& programme, const juce::StringArray& ar
 {
 }
 
-Processus::Processus (const juce::String& programme, const std::vector<std::string>& arguments, const juce::File& dossier)
+Processus::Processus (const juce::String& programme, const std::vector<std::string>& arguments, const juce::File& dossier,
+                      const Variables& variables)
 {
     std::vector<std::string> textes { programme.toStdString() };
     textes.insert (textes.end(), arguments.begin(), arguments.end());
@@ -37,6 +57,12 @@ Processus::Processus (const juce::String& programme, const std::vector<std::stri
         argv.push_back (t.data());
     argv.push_back (nullptr);
 
+    auto variablesEnfant = environnement (variables);
+    std::vector<char*> envp;
+    for (auto& v : variablesEnfant)
+        envp.push_back (v.data());
+    envp.push_back (nullptr);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, fichierSortie.getFile().getFullPathName().toRawUTF8(),
@@ -45,7 +71,7 @@ Processus::Processus (const juce::String& programme, const std::vector<std::stri
                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np (&actions, dossier.getFullPathName().toRawUTF8());
 
-    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;
 
     posix_spawn_file_actions_destroy (&actions);

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct Execution
     long memoireMaxKo = 0;  // peak resident memory of the program
 };
 
+/** Variables the program's environment holds besides the test's own,
+    or in their place. */
+using Variables = std::map<std::string, std::string>;
+
 /** Starts `programme` with `arguments` in `dossier`; its standard outputs go to files. */
 class Processus
 {
@@ -23,7 +28,8 @@ public:
     Processus (const juce::String& programme, const juce::StringArray& arguments, const juce::File& dossier);
 
     /** With arguments as bytes, which need not be UTF-8. */
-    Processus (const juce::String& programme, const std::vector<std::string>& arguments, const juce::File& dossier);
+    Processus (const juce::String& programme, const std::vector<std::string>& arguments, const juce::File& dossier,
+               const Variables& variables = {});
     ~Processus();
 
     void signaler (int signal);
@@ -40,8 +46,9 @@ inline Execution executer (const juce::String& programme, const juce::StringArra
     return Processus (programme, arguments, dossier).attendre();
 }
 
-inline Execution executer (const juce::String& programme, const std::vector<std::string>& arguments, const juce::File& dossier)
+inline Execution executer (const juce::String& programme, const std::vector<std::string>& arguments, const juce::File& dossier,
+                           const Variables& variables = {})
 {
-    return Processus (programme, arguments, dossier).attendre();
+    return Processus (programme, arguments, dossier, variables).attendre();
 }
 }

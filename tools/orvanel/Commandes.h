@@ -10,6 +10,7 @@ int analyser (const OptionsAnalyse&);
 /** `orvanel render`: processes a file, or each file into a folder, with the plug-in's engine. */
 int rendre (const OptionsRendu&);
 
-/** `orvanel presets`: lists the factory presets with their values. */
+/** `orvanel presets`: lists the factory presets, then the user's, with
+    their values; the user's files left out are named on stderr. */
 int presets();
 }

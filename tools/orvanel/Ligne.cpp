@@ -1,8 +1,9 @@
 #include "Ligne.h"
+#include "FichierReglages.h"
+#include "NomPreset.h"
 #include "Texte.h"
 
 #include "processor/Parametres.h"
-#include "processor/Programmes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,15 +218,20 @@ namespace
         return lot;
     }
 
-    const orvanel::programmes::Programme& preset (const juce::String& nom)
+    /** The values of the settings file `--reglages` names. */
+    std::vector<std::pair<juce::String, float>> fichierReglages (const juce::String& nom)
     {
-        // Typed in a shell, case is easy to get wrong.
-        const int i = orvanel::programmes::trouver (nom, true);
+        const auto fichier = fichierDepuis (nom);
 
-        if (i >= 0)
-            return orvanel::programmes::USINE[(size_t) i];
+        if (! fichier.has_value())
+            usage (utf8 ("--reglages : dossier introuvable sur ce chemin : ") + nom);
 
-        usage (utf8 ("préréglage inconnu : « ") + nom + utf8 (" » (orvanel presets les liste)"));
+        const auto lecture = lireReglages (*fichier);
+
+        if (! lecture.valeurs.has_value())
+            usage (utf8 ("--reglages : ") + lecture.raison + " : " + nom);
+
+        return orvanel::prereglages::paires (*lecture.valeurs);
     }
 }
 
@@ -283,7 +289,9 @@ OptionsRendu lireRendu (const std::vector<std::string>& arguments)
     OptionsRendu o;
     o.lot = lotParDefaut();
     Lecture lecture (arguments);
-    const orvanel::programmes::Programme* choisi = nullptr;
+
+    // Where the settings start from: a preset's name or a settings file, read once the line is checked.
+    std::optional<juce::String> preset, fichier;
 
     while (const auto option = lecture.option())
     {
@@ -305,8 +313,17 @@ OptionsRendu lireRendu (const std::vector<std::string>& arguments)
 
             o.dossierSortie = *fichier;
         }
-        else if (a == "--preset")
-            choisi = &preset (lecture.valeur (a, "un nom de préréglage (orvanel presets les liste)"));
+        else if (a == "--preset" || a == "--reglages")
+        {
+            const auto valeur = a == "--preset" ? lecture.valeur (a, "un nom de préréglage (orvanel presets les liste)")
+                                                : lecture.valeur (a, "un fichier de réglages");
+
+            // Each gives all eleven values: a second one would silently undo the first.
+            if (preset.has_value() || fichier.has_value())
+                usage (utf8 ("--preset et --reglages donnent chacun les onze réglages : un seul des deux, une seule fois"));
+
+            (a == "--preset" ? preset : fichier) = valeur;
+        }
         else if (a == "--bits")
         {
             const auto valeur = lecture.valeur (a, "16, 24 ou 32f");
@@ -327,13 +344,25 @@ OptionsRendu lireRendu (const std::vector<std::string>& arguments)
         }
     }
 
-    if (o.autoReglage && (! o.reglages.empty() || choisi != nullptr))
-        usage (utf8 ("--auto choisit tous les réglages : ne donne ni réglage ni préréglage à côté"));
+    if (o.autoReglage && (! o.reglages.empty() || preset.has_value() || fichier.has_value()))
+        usage (utf8 ("--auto choisit tous les réglages : ne donne ni réglage, ni préréglage, ni fichier de réglages à côté"));
 
-    // The preset first, then the options given: those win.
-    if (choisi != nullptr)
-        for (const auto& [id, v] : orvanel::programmes::valeurs (*choisi))
-            o.reglages.emplace (id, v);
+    std::vector<std::pair<juce::String, float>> depart;
+
+    if (preset.has_value())
+    {
+        auto trouve = trouverPreset (*preset);
+        depart = std::move (trouve.valeurs);
+        o.notes = std::move (trouve.notes);
+    }
+    else if (fichier.has_value())
+    {
+        depart = fichierReglages (*fichier);
+    }
+
+    // The preset or the file first, then the options given: those win.
+    for (const auto& [id, v] : depart)
+        o.reglages.emplace (id, v);
 
     const auto& fichiers = lecture.fichiers;
 

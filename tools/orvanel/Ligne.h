@@ -37,7 +37,8 @@ struct OptionsRendu
     juce::File sortie;                          // with one input and no folder
     std::optional<juce::File> dossierSortie;    // --sortie: one output per input, in it
     bool ecraser = false;
-    std::map<juce::String, float> reglages;     // parameter ID -> value as typed (a preset's, then the options')
+    std::map<juce::String, float> reglages;     // parameter ID -> value as typed (a preset's or a file's, then the options')
+    juce::StringArray notes;                    // for stderr before the work: what the preset hides
     bool autoReglage = false;
     std::optional<int> bits;                    // 16, 24 or 32 (float)
     OptionsLot lot;
@@ -45,9 +46,10 @@ struct OptionsRendu
 
 /** Parses the arguments after the command name, as the shell gave their
     bytes. Options come before "--", files anywhere; an option's value is
-    never another option. Throws ErreurUsage, before any file is opened:
-    an unknown option, a missing value, a device, FIFO or socket given as a
-    file, a name that is not UTF-8 where only one file is worked on. */
+    never another option. Throws ErreurUsage, before any audio file is
+    opened: an unknown option, a missing value, a device, FIFO or socket
+    given as a file, a name that is not UTF-8 where only one file is worked
+    on, a preset or a settings file (--reglages) that cannot be used. */
 OptionsAnalyse lireAnalyse (const std::vector<std::string>& arguments);
 OptionsRendu lireRendu (const std::vector<std::string>& arguments);
 

@@ -172,6 +172,9 @@ namespace
 
 int rendre (const OptionsRendu& options)
 {
+    for (const auto& note : options.notes)
+        ecrireErreur (note);
+
     if (! options.dossierSortie.has_value())
     {
         const auto& entree = options.entrees.front().fichier;

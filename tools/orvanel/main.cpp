@@ -18,11 +18,11 @@ namespace
         "\n"
         "  orvanel analyse FICHIER... [--json]\n"
         "      écoute chaque fichier comme le bouton Auto et propose les onze réglages.\n"
-        "  orvanel render ENTREE SORTIE [réglages] [--preset NOM] [--auto] [--bits 16|24|32f]\n"
+        "  orvanel render ENTREE SORTIE [réglages] [--preset NOM | --reglages FICHIER] [--auto] [--bits 16|24|32f]\n"
         "  orvanel render ENTREE... --sortie DOSSIER [--ecraser] [--taches N] [réglages]\n"
         "      traite le fichier, ou chaque fichier, avec le moteur du plug-in.\n"
         "  orvanel presets\n"
-        "      liste les préréglages d'usine et leurs valeurs.\n"
+        "      liste les préréglages, d'usine et personnels, et leurs valeurs.\n"
         "\n"
         "  orvanel COMMANDE --help   détails d'une commande\n"
         "\n"
@@ -55,7 +55,8 @@ namespace
         "Avec plusieurs fichiers, un bloc par fichier, dans l'ordre donné.\n";
 
     const char* const AIDE_RENDU =
-        "orvanel render ENTREE SORTIE [réglages] [--preset NOM] [--auto] [--bits 16|24|32f] [--strict] [--quiet]\n"
+        "orvanel render ENTREE SORTIE [réglages] [--preset NOM | --reglages FICHIER] [--auto] [--bits 16|24|32f]\n"
+        "               [--strict] [--quiet]\n"
         "orvanel render ENTREE... --sortie DOSSIER [--ecraser] [--taches N] [mêmes options]\n"
         "\n"
         "Traite ENTREE avec le moteur du plug-in, par blocs de 512, et écrit SORTIE\n"
@@ -68,8 +69,15 @@ namespace
         "  --coupe1 HZ .. --coupe3 HZ         limites entre les bandes\n"
         "  --elargir1 PCT .. --elargir4 PCT   élargir une bande (100 = côté doublé)\n"
         "  --mono1 PCT .. --mono4 PCT         resserrer une bande (100 = mono pur)\n"
-        "  --preset NOM   part d'un préréglage d'usine (orvanel presets) ; les réglages\n"
-        "                 donnés à côté l'emportent sur les siens\n"
+        "  --preset NOM   part d'un préréglage (orvanel presets) : d'usine, ou à défaut\n"
+        "                 un des préréglages personnels ; les réglages donnés à côté\n"
+        "                 l'emportent sur les siens\n"
+        "  --reglages FICHIER\n"
+        "                 part des onze réglages d'un fichier : un préréglage enregistré\n"
+        "                 par le plug-in, ou la sortie d'orvanel analyse --json pour un\n"
+        "                 seul fichier ; les réglages donnés à côté l'emportent. Un\n"
+        "                 fichier illisible ou incomplet est refusé, rien n'est écrit.\n"
+        "                 --preset et --reglages s'excluent\n"
         "  --auto     réglages proposés par l'analyse du fichier (voir analyse)\n"
         "  --bits     profondeur de la sortie ; par défaut celle de l'entrée (8 bits\n"
         "             restent 8 bits, des entiers de 32 bits restent des entiers)\n"
@@ -92,8 +100,14 @@ namespace
     const char* const AIDE_PRESETS =
         "orvanel presets\n"
         "\n"
-        "Liste les préréglages d'usine (les programmes du plug-in) avec leurs onze\n"
-        "valeurs, sous les noms des options de render.\n";
+        "Liste les préréglages d'usine (les programmes du plug-in), puis les préréglages\n"
+        "personnels, avec leurs onze valeurs, sous les noms des options de render.\n"
+        "\n"
+        "Les préréglages personnels sont les fichiers NOM.xml que le plug-in enregistre\n"
+        "dans $XDG_DATA_HOME/Orvanel/Préréglages (par défaut ~/.local/share/Orvanel/\n"
+        "Préréglages). Un fichier qui ne s'y lit pas est nommé sur la sortie d'erreur,\n"
+        "avec la raison ; de même un préréglage personnel qui porte le nom d'un\n"
+        "préréglage d'usine, à la casse près : --preset prend celui d'usine.\n";
 
     /** Messages carry names as typed: control characters are escaped. */
     int erreur (const std::string& message, int code)
