@@ -324,9 +324,15 @@ TEST (Editeur, Captures)
 
     juce::Image image900;
 
-    for (const auto& [w, h] : { std::pair { 900, 560 }, { 1400, 900 } })
+    for (const auto& [w, h] : { std::pair { 900, 560 }, { 1400, 900 }, { 760, 500 } })
     {
         banc.editeur->setSize (w, h);
+
+        // The header's controls side by side after the logo, at every width.
+        const auto& e = *banc.editeur;
+        EXPECT_GE (e.menuPreReglages->getX(), e.zoneEntete.getX() + 135) << w;
+        EXPECT_LE (e.menuPreReglages->getRight() + 10, e.comparateurAB->getX()) << w;
+        EXPECT_LE (e.comparateurAB->getRight() + 16, e.boutonAuto->getX()) << w;
 
         juce::Image image;
         for (int i = 0; i < 3; ++i)
