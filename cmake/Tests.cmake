@@ -75,6 +75,7 @@ add_executable (orvanel_tests
     tests/ReglesTest.cpp
     tests/MoteurTest.cpp
     tests/EcouteTest.cpp
+    tests/EcouteEpreuveTest.cpp
     tests/ParametresTest.cpp
     tests/ProcesseurTest.cpp
     tests/PreReglagesFenetreTest.cpp

@@ -2,6 +2,7 @@
 // which also runs under ThreadSanitizer.
 
 #include "editor/BoutonAuto.h"
+#include "editor/BoutonEcoute.h"
 #include "support/Editeur.h"
 #include "support/Texte.h"
 
@@ -51,6 +52,92 @@ TEST (Editeur, OuvertEtFermeCentFoisPendantLeSon)
     essais::attendre (100);
     fini = true;
     audio.join();
+}
+
+TEST (Editeur, DeuxFenetresEcoutentPendantLeSon)
+{
+    // Two windows on one instance while an audio thread plays, on a stereo
+    // and then a mono track: each solos, latches or holds a mode, and they
+    // close in either order, some with a switch still held down. The output
+    // stays finite, and the last window closed leaves the normal output and
+    // no band measure.
+    for (const auto& bus : { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() })
+    {
+        SCOPED_TRACE (bus.getDescription());
+        OrvanelProcessor p;
+        juce::AudioProcessor::BusesLayout disposition;
+        disposition.inputBuses.add (bus);
+        disposition.outputBuses.add (bus);
+        ASSERT_TRUE (p.setBusesLayout (disposition));
+        p.prepareToPlay (48000, 512);
+        p.parametres.getParameter ("elargir2")->setValueNotifyingHost (0.8f);
+        std::atomic<bool> fini { false }, finie { true };
+
+        std::thread audio ([&]
+        {
+            juce::Random aleatoire (3);
+            juce::AudioBuffer<float> tampon (bus.size(), 300);
+            juce::MidiBuffer midi;
+
+            while (! fini.load())
+            {
+                for (int c = 0; c < tampon.getNumChannels(); ++c)
+                    for (int i = 0; i < tampon.getNumSamples(); ++i)
+                        tampon.setSample (c, i, aleatoire.nextFloat() - 0.5f);
+
+                p.processBlock (tampon, midi);
+
+                for (int c = 0; c < tampon.getNumChannels(); ++c)
+                    for (int i = 0; i < tampon.getNumSamples(); ++i)
+                        if (! std::isfinite (tampon.getSample (c, i)))
+                            finie = false;
+            }
+        });
+
+        for (int tour = 0; tour < 12; ++tour)
+        {
+            std::unique_ptr<OrvanelEditor> a (dynamic_cast<OrvanelEditor*> (p.createEditor()));
+            std::unique_ptr<OrvanelEditor> b (dynamic_cast<OrvanelEditor*> (p.createEditor()));
+            ASSERT_NE (a, nullptr);
+            ASSERT_NE (b, nullptr);
+
+            auto& solo = *a->boutonsSolo[(size_t) (tour % 4)];
+            solo.mouseUp (essais::souris (solo, solo.getLocalBounds().getCentre()));
+            auto& ajout = *b->boutonsSolo[(size_t) ((tour + 1) % 4)];
+            ajout.mouseUp (essais::souris (ajout, ajout.getLocalBounds().getCentre(), 1,
+                                           juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::commandModifier)));
+
+            auto& mode = tour % 3 == 0 ? *b->boutonCotes : tour % 3 == 1 ? *a->boutonMilieu : *b->boutonMonoEcoute;
+            mode.mouseDown (essais::souris (mode, mode.getLocalBounds().getCentre()));
+
+            // Released on every other round; held down while its window goes on the others.
+            if (tour % 2 == 0)
+                mode.mouseUp (essais::souris (mode, mode.getLocalBounds().getCentre()));
+
+            essais::attendre (40);
+            a->timerCallback();
+            b->timerCallback();
+            EXPECT_FALSE (p.ecoute.lire().neutre());
+
+            if (tour % 4 < 2)
+                a.reset();
+            else
+                b.reset();
+
+            EXPECT_TRUE (p.moteur.mesurerBandes.load());
+            essais::attendre (10);
+            a.reset();
+            b.reset();
+
+            EXPECT_TRUE (p.ecoute.lire().neutre()) << tour;
+            EXPECT_FALSE (p.moteur.mesurerBandes.load()) << tour;
+            EXPECT_EQ (p.fenetresOuvertes, 0);
+        }
+
+        fini = true;
+        audio.join();
+        EXPECT_TRUE (finie.load());
+    }
 }
 
 TEST (BoutonAuto, DeboutEnBoutAvecLaFenetreOuverte)

@@ -13,6 +13,14 @@ OrvanelEditor::BoutonEcoute::BoutonEcoute (OrvanelProcessor& p, Role r, int b, j
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
+OrvanelEditor::BoutonEcoute::~BoutonEcoute()
+{
+    // Its window is going: straight to the processor, nothing to light.
+    if (sourcePressee >= 0 && role != Role::solo
+        && ((juce::Time::getCurrentTime() - debutPression).inMilliseconds() >= MOMENTANE_MS || actifAvantPression))
+        processeur.ecoute.poser (avec (processeur.ecoute.lire(), false));
+}
+
 bool OrvanelEditor::BoutonEcoute::allumePour (const Ecoute& e) const noexcept
 {
     switch (role)
@@ -80,6 +88,7 @@ void OrvanelEditor::BoutonEcoute::mouseDown (const juce::MouseEvent& e)
         return;
 
     sourcePressee = e.source.getIndex();
+    debutPression = e.eventTime;
     const auto ecoute = processeur.ecoute.lire();
     actifAvantPression = allumePour (ecoute);
     poser (avec (ecoute, true));

@@ -22,6 +22,10 @@ public:
 
     BoutonEcoute (OrvanelProcessor&, Role, int bande, juce::String libelle);
 
+    /** A mode still held down when the button goes (its window closes) is
+        let go as the release would: no other window inherits it. */
+    ~BoutonEcoute() override;
+
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -50,6 +54,7 @@ private:
 
     int sourcePressee = -1;       // the pointer holding a mode's button
     bool actifAvantPression = false;
+    juce::Time debutPression;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoutonEcoute)
 };

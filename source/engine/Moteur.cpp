@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace orvanel
@@ -11,6 +12,29 @@ namespace orvanel
 namespace
 {
     constexpr double FREQUENCES_DEPART[3] { 120.0, 800.0, 5000.0 };
+
+    // About 600 dB above full scale, and 8 orders of magnitude below a float's limit.
+    constexpr float LIMITE_ENTREE = 1.0e30f;
+
+    /** Whether a sample is beyond LIMITE_ENTREE, or not a number: compared
+        on their bits without the sign, which orders them as their
+        magnitudes, so that the loop runs on whole vectors. */
+    bool horsLimite (const float* x, int nombre) noexcept
+    {
+        const auto bits = [] (float v)
+        {
+            std::int32_t b;
+            std::memcpy (&b, &v, sizeof (b));
+            return b & 0x7fffffff;
+        };
+        const std::int32_t limite = bits (LIMITE_ENTREE);
+        std::int32_t hors = 0;
+
+        for (int i = 0; i < nombre; ++i)
+            hors |= bits (x[i]) > limite ? 1 : 0;
+
+        return hors != 0;
+    }
 
     double premierPas (double tau, double pas, double fs) { return 1.0 - std::exp (-pas / (tau * fs)); }
 
@@ -178,12 +202,29 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
     auto segment = [&] (int debut, int fin, int nombreDeChangements)
     {
         const int n = fin - debut;
+        const bool demesure = horsLimite (gauche + debut, n) || horsLimite (droite + debut, n);
 
-        for (int i = 0; i < n; ++i)
+        if (demesure)
         {
-            const double g = gauche[debut + i], d = droite[debut + i];
-            entrees[i][0] = (g + d) * 0.5;
-            entrees[i][1] = (g - d) * 0.5;
+            // Far beyond any signal, a sample is taken at this level: with the
+            // gains and the bands' overshoot on top, what comes out is still
+            // a float. NaN passes as it is.
+            for (int i = 0; i < n; ++i)
+            {
+                const double g = std::clamp (gauche[debut + i], -LIMITE_ENTREE, LIMITE_ENTREE);
+                const double d = std::clamp (droite[debut + i], -LIMITE_ENTREE, LIMITE_ENTREE);
+                entrees[i][0] = (g + d) * 0.5;
+                entrees[i][1] = (g - d) * 0.5;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const double g = gauche[debut + i], d = droite[debut + i];
+                entrees[i][0] = (g + d) * 0.5;
+                entrees[i][1] = (g - d) * 0.5;
+            }
         }
 
         separer (arbreMilieu, arbreCote, entrees, n, bandes, changements, nombreDeChangements);
@@ -195,8 +236,12 @@ void Moteur::traiter (float* gauche, float* droite, int nombre, const Reglages& 
         melanger (*this, gauche + debut, droite + debut, n, cibles, actif ? 1.0f : 0.0f, point);
         ecouterEtMesurer (gauche + debut, droite + debut, n, cibles, gainsAvant);
 
-        // A sample that is not a number spoils at most its own segment.
+        // A sample that is not a number, or one far beyond any signal,
+        // spoils at most its own segment.
         reinitialiserSiNonFini();
+
+        if (demesure)
+            remettreAZero();
     };
 
     // Once every limit has settled on its target, a chunk's glide step gives

@@ -7,6 +7,7 @@
 #include "editor/OrvanelEditor.h"
 #include "link/Pont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -138,8 +139,30 @@ void OrvanelProcessor::processBlock (juce::AudioBuffer<float>& tampon, juce::Mid
     if (canaux == 0)
         return;
 
-    const auto reglages = lireReglages();
-    moteur.traiter (tampon.getWritePointer (0), stereo ? tampon.getWritePointer (1) : nullptr, n, reglages, ecoute.lire());
+    auto reglages = lireReglages();
+
+    if (stereo)
+    {
+        moteur.traiter (tampon.getWritePointer (0), tampon.getWritePointer (1), n, reglages, ecoute.lire());
+        return;
+    }
+
+    // A mono track has no side to set: the engine hears the channel as both
+    // sides at neutral amounts, which gives it back bit for bit, and what
+    // the window asks to hear (a band alone, the sides alone...) is heard
+    // all the same.
+    for (int b = 0; b < orvanel::parametres::NOMBRE_BANDES; ++b)
+        reglages.elargir[b] = reglages.mono[b] = 0.0f;
+
+    const auto e = ecoute.lire();
+    auto* canal = tampon.getWritePointer (0);
+
+    for (int debut = 0; debut < n; debut += (int) droiteMono.size())
+    {
+        const int k = juce::jmin ((int) droiteMono.size(), n - debut);
+        std::copy_n (canal + debut, k, droiteMono.data());
+        moteur.traiter (canal + debut, droiteMono.data(), k, reglages, e);
+    }
 }
 
 //==============================================================================

@@ -74,6 +74,10 @@ private:
     std::array<std::atomic<float>*, orvanel::parametres::NOMBRE_BANDES> valeurElargir {};
     std::array<std::atomic<float>*, orvanel::parametres::NOMBRE_BANDES> valeurMono {};
 
+    // On a mono track, the engine's second channel: a copy of the first,
+    // a segment at a time. Audio thread.
+    std::array<float, orvanel::Moteur::TAILLE_SEGMENT> droiteMono {};
+
     /** Whether the host's program list ends with "Aucun préréglage", the
         entry shown for settings that match no program. An LV2 bundle lists
         its programs as presets, where such an entry would be one more. */
