@@ -30,7 +30,8 @@ add_executable (orvanel_tests_fils
     tests/support/PeripheriqueEssai.cpp
     tests/AutoTest.cpp
     tests/AutonomeFilsTest.cpp
-    tests/FenetreFilsTest.cpp)
+    tests/FenetreFilsTest.cpp
+    tests/ProgrammesFilsTest.cpp)
 orvanel_programme_de_tests (orvanel_tests_fils ${ORVANEL_PORT_ESSAI})
 target_compile_definitions (orvanel_tests_fils PRIVATE ORVANEL_CAPTURES="${CMAKE_BINARY_DIR}/screenshots")
 gtest_discover_tests (orvanel_tests_fils DISCOVERY_TIMEOUT 60 PROPERTIES LABELS fils TIMEOUT ${ORVANEL_DELAI_ESSAI})

@@ -3,6 +3,7 @@
 
 #include "editor/ComparateurAB.h"
 #include "editor/MenuPreReglages.h"
+#include "editor/OuvrirDossier.h"
 #include "processor/Programmes.h"
 #include "support/DonneesTemporaires.h"
 #include "support/Editeur.h"
@@ -10,6 +11,12 @@
 #include "support/Texte.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -355,4 +362,148 @@ TEST (MenuPreReglages, Captures)
     menu.dialogue->champ->setText (utf8 ("Voix douce"));
     essais::enregistrerCapture (essais::rendu (*banc.editeur), "prereglages-nom");
     banc.repondre (0);
+}
+
+TEST (MenuPreReglages, UnDossierDeDixMillePreReglages)
+{
+    // Far more presets than anyone keeps: each item still does what it says.
+    Banc banc;
+    const auto dossier = pr::dossier();
+    ASSERT_TRUE (dossier.createDirectory().wasOk());
+    auto autre = pr::actuelles (banc.p.parametres);
+    autre[0] = 300.0f;
+    const auto texte = pr::texte (autre);
+
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_TRUE (dossier.getChildFile ("p" + juce::String (i).paddedLeft ('0', 5) + ".xml").replaceWithText (texte));
+
+    const auto avant = pr::actuelles (banc.p.parametres);
+    const auto m = banc.menu().menu();
+    std::set<int> vus;
+    int personnels = 0;
+
+    for (juce::PopupMenu::MenuItemIterator i (m, true); i.next();)
+    {
+        const auto& article = i.getItem();
+
+        if (article.itemID == 0 || ! article.isEnabled)
+            continue;
+
+        EXPECT_TRUE (vus.insert (article.itemID).second) << article.itemID << " : " << article.text;
+        personnels += article.text.startsWith ("p") ? 1 : 0;
+    }
+
+    EXPECT_EQ (personnels, 10000);
+
+    banc.menu().choisir (banc.article (utf8 ("Enregistrer sous…")));
+    ASSERT_NE (banc.menu().dialogue, nullptr);
+    EXPECT_EQ (banc.menu().dialogue->getName(), utf8 ("Enregistrer le préréglage"));
+    EXPECT_EQ (pr::actuelles (banc.p.parametres), avant);
+    banc.repondre (0);
+
+    banc.menu().choisir (banc.article ("p09999"));
+    EXPECT_EQ (pr::actuelles (banc.p.parametres), banc.menu().liste.prereglages.back().valeurs);
+    EXPECT_EQ (banc.menu().nomAffiche, "p09999");
+}
+
+TEST (MenuPreReglages, UnDialogueNeTientQueSaFenetre)
+{
+    // A host may open a second window on one instance, and an instance of
+    // its own on another track shares the framework with this one: a
+    // dialog holds its own window, never the others.
+    Banc banc;
+    std::unique_ptr<OrvanelEditor> second (dynamic_cast<OrvanelEditor*> (banc.p.createEditor()));
+    auto& premier = banc.menu();
+    auto& menu2 = *second->menuPreReglages;
+
+    premier.choisir (Menu::ENREGISTRER);
+    ASSERT_NE (premier.dialogue, nullptr);
+    EXPECT_TRUE (banc.editeur->comparateurAB->isCurrentlyBlockedByAnotherModalComponent());
+    EXPECT_FALSE (premier.dialogue->champ->isCurrentlyBlockedByAnotherModalComponent());
+    EXPECT_FALSE (menu2.isCurrentlyBlockedByAnotherModalComponent());
+    EXPECT_FALSE (second->comparateurAB->isCurrentlyBlockedByAnotherModalComponent());
+
+    // Both windows asking at once: each keeps its own dialog and holds only itself.
+    menu2.choisir (Menu::ENREGISTRER);
+    ASSERT_NE (menu2.dialogue, nullptr);
+    EXPECT_FALSE (premier.dialogue->champ->isCurrentlyBlockedByAnotherModalComponent());
+    EXPECT_FALSE (menu2.dialogue->champ->isCurrentlyBlockedByAnotherModalComponent());
+    EXPECT_TRUE (banc.editeur->comparateurAB->isCurrentlyBlockedByAnotherModalComponent());
+    EXPECT_TRUE (second->comparateurAB->isCurrentlyBlockedByAnotherModalComponent());
+
+    // Each answer reaches its own window; the first closed before the second answers.
+    premier.dialogue->champ->setText ("Premier");
+    premier.dialogue->exitModalState (1);
+    essais::attendre (30);
+    EXPECT_EQ (premier.dialogue, nullptr);
+    ASSERT_NE (menu2.dialogue, nullptr);
+    EXPECT_TRUE (second->comparateurAB->isCurrentlyBlockedByAnotherModalComponent());
+    EXPECT_FALSE (banc.editeur->comparateurAB->isCurrentlyBlockedByAnotherModalComponent());
+
+    banc.editeur.reset();
+    menu2.dialogue->champ->setText ("Second");
+    menu2.dialogue->exitModalState (1);
+    essais::attendre (30);
+    EXPECT_EQ (menu2.dialogue, nullptr);
+    EXPECT_TRUE (pr::trouver ("Premier", pr::dossier()).has_value());
+    EXPECT_TRUE (pr::trouver ("Second", pr::dossier()).has_value());
+    EXPECT_FALSE (second->comparateurAB->isCurrentlyBlockedByAnotherModalComponent());
+}
+
+TEST (OuvrirDossier, LeCheminArriveEnUnSeulArgumentEtRienNeReste)
+{
+    // A stand-in for xdg-open, alone on the PATH, that writes down its
+    // arguments and the files it was handed open.
+    const auto base = essais::dossierTemporaire ("orvanel-ouvrir");
+    const auto bin = base.getChildFile ("bin"), journal = base.getChildFile ("journal");
+    ASSERT_TRUE (bin.createDirectory().wasOk());
+    const auto script = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\n"
+                                         "PATH=/usr/bin:/bin\n"
+                                         "cd '" + journal.getParentDirectory().getFullPathName() + "'\n"
+                                         "for a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > journal.tmp\n"
+                                         "ls -l /proc/$$/fd/ > descripteurs\n"
+                                         "mv journal.tmp journal\n", false, false, "\n"));
+    ASSERT_EQ (::chmod (script.getFullPathName().toRawUTF8(), 0755), 0);
+
+    struct RemettrePath
+    {
+        ~RemettrePath() { setenv ("PATH", ancien.c_str(), 1); }
+        const std::string ancien = std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "";
+    } remettre;
+    setenv ("PATH", ("relatif:" + bin.getFullPathName()).toRawUTF8(), 1);
+
+    // A file the host holds open without close-on-exec, as sockets often are.
+    const auto temoin = base.getChildFile ("temoin-de-l-hote");
+    temoin.create();
+    const int fd = ::open (temoin.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (fd, 0);
+
+    const auto dossier = base.getChildFile (utf8 ("Préréglages \"a'b\" $(touch piege1) `touch piege2` ; touch piege3\nligne"));
+    const bool ouvert = orvanel::ouvrirDossier (dossier);
+    ::close (fd);
+
+    for (int i = 0; i < 200 && ! journal.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+
+    EXPECT_TRUE (ouvert);
+    ASSERT_TRUE (journal.existsAsFile());
+    EXPECT_EQ (journal.loadFileAsString(), dossier.getFullPathName() + "\n--\n");
+
+    for (const char* piege : { "piege1", "piege2", "piege3" })
+        EXPECT_FALSE (base.getChildFile (piege).exists()) << piege;
+
+    const auto descripteurs = base.getChildFile ("descripteurs").loadFileAsString();
+    EXPECT_FALSE (descripteurs.contains ("temoin-de-l-hote")) << descripteurs;
+
+    // No child is left to reap.
+    int etat = 0;
+    errno = 0;
+    EXPECT_EQ (::waitpid (-1, &etat, WNOHANG), -1);
+    EXPECT_EQ (errno, ECHILD);
+
+    // No xdg-open on the PATH: nothing can be started, and it says so.
+    setenv ("PATH", base.getChildFile ("vide").getFullPathName().toRawUTF8(), 1);
+    EXPECT_FALSE (orvanel::ouvrirDossier (dossier));
+    base.deleteRecursively();
 }

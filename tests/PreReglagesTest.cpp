@@ -129,6 +129,17 @@ TEST (PreReglages, EnregistrerListerRenommerSupprimer)
     EXPECT_EQ (pr::trouver ("batterie 2", dossier)->valeurs, voix);
     EXPECT_EQ (noms (pr::lister (dossier)), (std::vector<juce::String> { "batterie 2", "Batterie 10" }));
 
+    // A preset renamed elsewhere in the meantime says so.
+    const auto perime = *pr::trouver ("Batterie 10", dossier);
+    ASSERT_TRUE (pr::renommer (perime, "Batterie 11", false).wasOk());
+    EXPECT_EQ (pr::renommer (perime, "Batterie 12", false).getErrorMessage(),
+               utf8 ("Le préréglage «\u00a0Batterie 10\u00a0» n'existe plus : il a été renommé ou supprimé entre-temps."));
+    ASSERT_TRUE (pr::renommer (*pr::trouver ("Batterie 11", dossier), "Batterie 10", false).wasOk());
+
+    // Only ".xml" as a save writes it: "Nom.XML" would be a second "Nom".
+    dossier.getChildFile ("Autre.XML").replaceWithText (pr::texte (voix));
+    EXPECT_EQ (noms (pr::lister (dossier)), (std::vector<juce::String> { "batterie 2", "Batterie 10" }));
+
     ASSERT_TRUE (pr::supprimer (*pr::trouver ("Batterie 10", dossier)).wasOk());
     EXPECT_EQ (noms (pr::lister (dossier)), (std::vector<juce::String> { "batterie 2" }));
 }
@@ -152,6 +163,8 @@ TEST (PreReglages, NomsRefuses)
         { ".cache", "Un nom de préréglage ne peut pas commencer par un point" },
         { "..", "Un nom de préréglage ne peut pas commencer par un point" },
         { juce::String::repeatedString ("é", 65), "Ce nom est trop long : 64 caractères au plus" },
+        // Under 64 characters, but past the 255 bytes a file name may take.
+        { juce::String::repeatedString (utf8 ("\U0001F3B8"), 63), "Ce nom est trop long" },
     };
 
     for (const auto& c : cas)
@@ -169,6 +182,12 @@ TEST (PreReglages, NomsRefuses)
 
     for (const auto& bon : { juce::String::repeatedString ("é", 64), utf8 ("Voix « lead » : 2 (été)"), juce::String ("*?<>|") })
         EXPECT_TRUE (pr::refusNom (bon).isEmpty()) << bon;
+
+    // The longest name a file holds: saved, and listed under that name.
+    const auto guitares = juce::String::repeatedString (utf8 ("\U0001F3B8"), 62);
+    EXPECT_TRUE (pr::refusNom (guitares).isEmpty());
+    EXPECT_TRUE (pr::enregistrer (guitares, valeursUsine ("Neutre"), dossier).wasOk());
+    EXPECT_EQ (noms (pr::lister (dossier)), std::vector<juce::String> { guitares });
 }
 
 TEST (PreReglages, LesFichiersAbimesSontLaissesDeCote)

@@ -100,6 +100,28 @@ void Dialogue::paint (juce::Graphics& g)
     mise.draw (g, carte.reduced (MARGE).toFloat().withHeight (mise.getHeight()));
 }
 
+bool Dialogue::canModalEventBeSentToComponent (const juce::Component* cible)
+{
+    const auto couvre = [cible] (const Dialogue& d)
+    {
+        const auto* fenetre = d.getParentComponent();
+        return fenetre != nullptr && (fenetre == cible || fenetre->isParentOf (cible)) && ! d.isParentOf (cible) && &d != cible;
+    };
+
+    if (cible == nullptr || couvre (*this))
+        return false;
+
+    // The framework asks only the dialog shown last: one still open in the
+    // window the event is for holds it all the same.
+    auto& modaux = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < modaux.getNumModalComponents(); ++i)
+        if (const auto* autre = dynamic_cast<const Dialogue*> (modaux.getModalComponent (i)); autre != nullptr && autre != this && couvre (*autre))
+            return false;
+
+    return true;
+}
+
 bool Dialogue::keyPressed (const juce::KeyPress& touche)
 {
     if (touche == juce::KeyPress::escapeKey)

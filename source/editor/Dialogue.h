@@ -34,6 +34,11 @@ public:
     void parentSizeChanged() override;
     bool keyPressed (const juce::KeyPress&) override;
 
+    /** The dialog holds the window it covers, not the others: the
+        framework's modal state is the whole process's, which a second
+        window on the instance, or another instance's, shares. */
+    bool canModalEventBeSentToComponent (const juce::Component*) override;
+
     const juce::String texte;
     std::unique_ptr<juce::TextEditor> champ;        // when a name is asked
     std::vector<std::unique_ptr<juce::TextButton>> boutons;

@@ -44,8 +44,9 @@ public:
     void supprimer();
     void ouvrirDossier();
 
-    // Menu item IDs: factory programs from USINE, the user's presets from PERSONNELS.
-    enum : int { USINE = 1, PERSONNELS = 100, ENREGISTRER = 10000, RENOMMER, SUPPRIMER, OUVRIR };
+    // Menu item IDs: factory programs from USINE, the commands, then the
+    // user's presets from PERSONNELS on, as many as the folder holds.
+    enum : int { USINE = 1, ENREGISTRER = 50, RENOMMER, SUPPRIMER, OUVRIR, PERSONNELS = 100 };
 
     OrvanelProcessor& processeur;
     const juce::File dossier;

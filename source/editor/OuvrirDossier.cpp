@@ -1,7 +1,10 @@
 #include "OuvrirDossier.h"
 
 #if JUCE_LINUX || JUCE_BSD
+ #include <algorithm>
  #include <cerrno>
+ #include <sys/resource.h>
+ #include <sys/syscall.h>
  #include <sys/wait.h>
  #include <unistd.h>
 #endif
@@ -23,6 +26,20 @@ namespace
 
         return {};
     }
+
+    /** Closes every descriptor past the standard three: what the host holds
+        open (its sockets, its devices, the framework's own) is not for the
+        file manager to keep. Between fork and exec: system calls only. */
+    void fermerLesAutres (int limite) noexcept
+    {
+       #ifdef SYS_close_range
+        if (::syscall (SYS_close_range, 3u, ~0u, 0u) == 0)
+            return;
+       #endif
+
+        for (int fd = 3; fd < limite; ++fd)
+            ::close (fd);
+    }
 }
 
 bool ouvrirDossier (const juce::File& dossier)
@@ -38,6 +55,12 @@ bool ouvrirDossier (const juce::File& dossier)
     const std::string cible = dossier.getFullPathName().toStdString();
     char* const arguments[] = { const_cast<char*> ("xdg-open"), const_cast<char*> (cible.c_str()), nullptr };
 
+    // Where descriptors end, for a system without close_range; a limit
+    // raised past reason is held to what a loop can close at once.
+    struct rlimit limite {};
+    const int descripteurs = ::getrlimit (RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY
+                               ? (int) std::min<rlim_t> (limite.rlim_cur, 1 << 16) : 1 << 16;
+
     // Twice forked: the program is the grandchild, adopted by the system
     // when its parent exits at once, so it is never left a zombie here.
     const pid_t enfant = ::fork();
@@ -51,6 +74,7 @@ bool ouvrirDossier (const juce::File& dossier)
 
         if (petitEnfant == 0)
         {
+            fermerLesAutres (descripteurs);
             ::execv (chemin.c_str(), arguments);
             ::_exit (127);
         }

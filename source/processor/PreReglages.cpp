@@ -76,6 +76,10 @@ juce::String refusNom (const juce::String& brut)
     if (nom.length() > LONGUEUR_MAX)
         return utf8 ("Ce nom est trop long : ") + juce::String (LONGUEUR_MAX) + utf8 (" caractères au plus.");
 
+    // A file name takes 255 bytes, the extension included; an emoji takes four.
+    if (nom.getNumBytesAsUTF8() + (size_t) EXTENSION.length() > 255)
+        return utf8 ("Ce nom est trop long pour un nom de fichier : raccourcis-le.");
+
     return {};
 }
 
@@ -204,7 +208,8 @@ Liste lister (const juce::File& dans)
         const auto fichier = entree.getFile();
         const auto nomFichier = fichier.getFileName();
 
-        if (! nomFichier.endsWithIgnoreCase (EXTENSION))
+        // The case as written: "Nom.XML" is not the file a save of "Nom" writes.
+        if (! nomFichier.endsWith (EXTENSION))
             continue;
 
         const auto nom = fichier.getFileNameWithoutExtension();
@@ -283,6 +288,10 @@ juce::Result renommer (const PreReglage& p, const juce::String& nouveau, bool re
     {
         if (errno == EEXIST)
             return juce::Result::fail (utf8 ("Un préréglage ") + cite (nouveau.trim()) + utf8 (" existe déjà."));
+
+        // Renamed or deleted in the meantime, by another window or by hand.
+        if (errno == ENOENT && ! p.fichier.exists())
+            return juce::Result::fail (utf8 ("Le préréglage ") + cite (p.nom) + utf8 (" n'existe plus : il a été renommé ou supprimé entre-temps."));
 
         return echecSysteme ("Impossible de renommer ", p.nom, errno);
     }

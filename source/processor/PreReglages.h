@@ -34,7 +34,8 @@ juce::File dossier();
 juce::File fichierPour (const juce::String& nom, const juce::File& dans);
 
 /** Why `nom` cannot name a preset, in French (empty, a path separator, a
-    control character, a leading dot, too long); empty when it can. */
+    control character, a leading dot, too long in characters or for a file
+    name's 255 bytes); empty when it can. */
 juce::String refusNom (const juce::String& nom);
 
 //==============================================================================

@@ -17,11 +17,12 @@ void SuiviProgramme::annoncer()
 {
     const int maintenant = courant();
 
-    if (maintenant == annonce && ! forcer)
+    // Both taken whatever the answer, so that two threads at once tell the host once.
+    const bool force = forcer.exchange (false);
+
+    if (annonce.exchange (maintenant) == maintenant && ! force)
         return;
 
-    annonce = maintenant;
-    forcer = false;
     processeur.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 }
 }

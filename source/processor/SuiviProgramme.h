@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 
 namespace orvanel
@@ -15,7 +16,9 @@ namespace orvanel
     Values change from any thread (automation comes with the audio), so
     they are looked at from the message loop, twenty times a second: eleven
     loads and compares, and one call to the host only when the answer
-    changes. Message thread. */
+    changes. The timer runs on the message thread; revoir() and annoncer()
+    may also come from the thread a host restores a program on (an LV2
+    host's own), so what was told is held in atomics. */
 class SuiviProgramme final : private juce::Timer
 {
 public:
@@ -27,7 +30,7 @@ public:
     /** Tells the host at the next look even if the answer is the same: a
         host that was handed the list's "no program" entry is shown the
         program the values are again. */
-    void revoir() noexcept { forcer = true; }
+    void revoir() noexcept { forcer.store (true); }
 
     /** Tells the host now if the answer changed, from within a program
         change, so that it reads every value again at once. */
@@ -38,7 +41,7 @@ private:
 
     juce::AudioProcessor& processeur;
     const std::function<int()> courant;
-    int annonce;
-    bool forcer = false;
+    std::atomic<int> annonce;
+    std::atomic<bool> forcer { false };
 };
 }
