@@ -313,4 +313,11 @@ TEST (PreReglages, LireUnFichierDeReglages)
     coupe.setSize (etat.getSize() - 10);
     EXPECT_EQ (pr::lire (coupe.getData(), coupe.getSize()).raison, utf8 ("le fichier est abîmé ou incomplet"));
     EXPECT_EQ (pr::lire (nullptr, 0).raison, utf8 ("le fichier est vide"));
+
+    // Bytes that are no UTF-8 in the first line, cut short: read as bytes, never past them.
+    std::string brut = "\n  <PARAM id=\"elargir2\" ";
+    brut.append (60, '\x80');
+    brut += "\xe2";
+    const auto abime = std::vector<char> (brut.begin(), brut.end());
+    EXPECT_EQ (pr::lire (abime.data(), abime.size()).raison, utf8 ("le fichier est abîmé ou incomplet"));
 }

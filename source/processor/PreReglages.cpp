@@ -3,6 +3,7 @@
 #include "FichierCourt.h"
 #include "LectureXml.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
@@ -102,9 +103,11 @@ Lecture lire (const void* donnees, size_t taille)
 
     if (! document.has_value())
     {
-        const auto debut = juce::String::fromUTF8 (texte, (int) juce::jmin (longueur, (size_t) 64)).trimStart();
-        return echec (debut.startsWith ("<") ? utf8 ("le fichier est abîmé ou incomplet")
-                                             : utf8 ("ce n'est pas un fichier de réglages d'Orvanel"));
+        // Told apart on the raw bytes: the text may be anything, invalid UTF-8 included.
+        const auto* fin = texte + longueur;
+        const auto* c = std::find_if (texte, fin, [] (char o) { return o != ' ' && o != '\t' && o != '\r' && o != '\n'; });
+        return echec (c != fin && *c == '<' ? utf8 ("le fichier est abîmé ou incomplet")
+                                            : utf8 ("ce n'est pas un fichier de réglages d'Orvanel"));
     }
 
     if (! juce::String::fromUTF8 (document->racine.c_str()).equalsIgnoreCase (RACINE))
