@@ -5,6 +5,7 @@
 
 #include "editor/BoutonEcoute.h"
 #include "engine/Moteur.h"
+#include "support/Ecoutes.h"
 #include "support/CompteurAllocations.h"
 #include "support/Disposition.h"
 #include "support/Editeur.h"
@@ -24,38 +25,10 @@ namespace
     using orvanel::Moteur;
     using orvanel::Reglages;
     using Signal = Ecoute::Signal;
-
-    struct Stereo
-    {
-        std::vector<float> g, d;
-
-        explicit Stereo (size_t n = 0) : g (n), d (n) {}
-        size_t taille() const { return g.size(); }
-    };
-
-    Stereo bruit (size_t n, int graine)
-    {
-        Stereo s (n);
-        juce::Random aleatoire (graine);
-
-        for (size_t i = 0; i < n; ++i)
-        {
-            const float m = aleatoire.nextFloat() - 0.5f, c = 0.6f * (aleatoire.nextFloat() - 0.5f);
-            s.g[i] = m + c;
-            s.d[i] = m - c;
-        }
-
-        return s;
-    }
-
-    Reglages reglagesDeBandes()
-    {
-        Reglages r;
-        const float elargir[4] { 100, 0, 0, 50 }, mono[4] { 0, 50, 100, 0 };
-        std::copy (elargir, elargir + 4, r.elargir);
-        std::copy (mono, mono + 4, r.mono);
-        return r;
-    }
+    using essais::Stereo;
+    using essais::bruit;
+    using essais::reglagesDeBandes;
+    using essais::decrire;
 
     std::unique_ptr<Moteur> moteurPret (double fs)
     {
@@ -82,11 +55,6 @@ namespace
                 return ::testing::AssertionFailure() << "bande " << b << " : " << c;
         }
         return ::testing::AssertionSuccess();
-    }
-
-    std::string decrire (const Ecoute& e)
-    {
-        return "solo " + std::to_string (e.solo) + ", signal " + std::to_string ((int) e.signal) + (e.mono ? ", mono" : "");
     }
 
     const Ecoute MODES[] {

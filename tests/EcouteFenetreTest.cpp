@@ -6,6 +6,7 @@
 #include "editor/Curseur.h"
 #include "editor/Image.h"
 #include "support/Disposition.h"
+#include "support/Ecoutes.h"
 #include "support/Editeur.h"
 #include "support/Gestes.h"
 #include "support/Signaux.h"
@@ -21,6 +22,7 @@ namespace
     using essais::utf8;
     using orvanel::Ecoute;
     using Signal = Ecoute::Signal;
+    using essais::decrire;
     using Bouton = OrvanelEditor::BoutonEcoute;
 
     struct Banc
@@ -66,11 +68,6 @@ namespace
         e.signal = signal;
         e.mono = mono;
         return e;
-    }
-
-    std::string decrire (const Ecoute& e)
-    {
-        return "solo " + std::to_string (e.solo) + ", signal " + std::to_string ((int) e.signal) + (e.mono ? ", mono" : "");
     }
 
     /** Pixels of `zone` within a small distance of `couleur`. */

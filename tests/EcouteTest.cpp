@@ -1,5 +1,6 @@
 #include "engine/Moteur.h"
 #include "processor/EcouteEnCours.h"
+#include "support/Ecoutes.h"
 #include "support/ParNoyau.h"
 #include "support/Signaux.h"
 
@@ -18,29 +19,9 @@ namespace
     using orvanel::Moteur;
     using orvanel::Reglages;
     using Signal = Ecoute::Signal;
-
-    struct Stereo
-    {
-        std::vector<float> g, d;
-
-        explicit Stereo (size_t n = 0) : g (n), d (n) {}
-        size_t taille() const { return g.size(); }
-    };
-
-    Stereo bruit (size_t n, int graine)
-    {
-        Stereo s (n);
-        juce::Random aleatoire (graine);
-
-        for (size_t i = 0; i < n; ++i)
-        {
-            const float m = aleatoire.nextFloat() - 0.5f, c = 0.6f * (aleatoire.nextFloat() - 0.5f);
-            s.g[i] = m + c;
-            s.d[i] = m - c;
-        }
-
-        return s;
-    }
+    using essais::Stereo;
+    using essais::bruit;
+    using essais::reglagesDeBandes;
 
     Stereo depuis (const juce::AudioBuffer<float>& tampon)
     {
@@ -48,16 +29,6 @@ namespace
         std::copy_n (tampon.getReadPointer (0), s.taille(), s.g.begin());
         std::copy_n (tampon.getReadPointer (1), s.taille(), s.d.begin());
         return s;
-    }
-
-    /** Every band's side has its own gain (2, 0.5, 0, 1.5), at the default crossovers. */
-    Reglages reglagesDeBandes()
-    {
-        Reglages r;
-        const float elargir[4] { 100, 0, 0, 50 }, mono[4] { 0, 50, 100, 0 };
-        std::copy (elargir, elargir + 4, r.elargir);
-        std::copy (mono, mono + 4, r.mono);
-        return r;
     }
 
     std::array<double, 4> gainsDe (const Reglages& r)
