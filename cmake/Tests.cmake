@@ -100,7 +100,7 @@ if (ORVANEL_OUTILS)
 endif()
 
 if (ORVANEL_PLUGIN)
-    add_executable (orvanel_tests_hote tests/HoteTest.cpp)
+    add_executable (orvanel_tests_hote tests/HoteTest.cpp tests/support/Editeur.cpp)
     orvanel_programme_de_tests (orvanel_tests_hote ${ORVANEL_PORT_ESSAI})
     add_dependencies (orvanel_tests_hote Orvanel_VST3 Orvanel_LV2)
     target_link_libraries (orvanel_tests_hote PRIVATE X11 Xtst)

@@ -3,6 +3,7 @@
 // also shown on the X display and clicked with the real pointer.
 
 #include "support/DossierTemporaire.h"
+#include "support/Editeur.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
@@ -329,13 +330,7 @@ namespace
                 }
 
             XDestroyImage (image);
-
-            const juce::File dossier (ORVANEL_CAPTURES);
-            dossier.createDirectory();
-            const auto fichier = dossier.getChildFile (nom + ".png");
-            fichier.deleteFile();
-            juce::FileOutputStream flux (fichier);
-            juce::PNGImageFormat().writeImageToStream (png, flux);
+            essais::enregistrerCapture (png, nom);
         }
 
         std::unique_ptr<juce::AudioProcessorEditor> editeur;
