@@ -60,16 +60,22 @@ std::vector<std::pair<juce::String, float>> valeurs (const Programme& p)
 
 int correspondant (const parametres::Valeurs& v)
 {
-    for (size_t n = 0; n < USINE.size(); ++n)
+    // The programs as a host's setting of them holds them: made once, as the
+    // host asks for the current program at every look.
+    static const auto tenus = []
     {
-        parametres::Valeurs programme {};
+        std::array<parametres::Valeurs, USINE.size()> t {};
 
-        for (size_t i = 0; i < programme.size(); ++i)
-            programme[i] = parametres::ajuster (parametres::ids()[(int) i], USINE[n].valeurs[i]);
+        for (size_t n = 0; n < USINE.size(); ++n)
+            for (size_t i = 0; i < t[n].size(); ++i)
+                t[n][i] = parametres::ajuster (parametres::ids()[(int) i], USINE[n].valeurs[i]);
 
-        if (parametres::memes (v, programme))
+        return t;
+    }();
+
+    for (size_t n = 0; n < tenus.size(); ++n)
+        if (parametres::memes (v, tenus[n]))
             return (int) n;
-    }
 
     return -1;
 }
