@@ -19,7 +19,6 @@ OrvanelEditor::MenuPreReglages::MenuPreReglages (OrvanelProcessor& p, juce::File
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     relire();
-    suivre();
 }
 
 OrvanelEditor::MenuPreReglages::~MenuPreReglages() = default;
@@ -37,6 +36,8 @@ void OrvanelEditor::MenuPreReglages::relire()
             personnel = p;
             break;
         }
+
+    nommer (actuelles);
 }
 
 juce::String OrvanelEditor::MenuPreReglages::nomPour (const parametres::Valeurs& v) const
@@ -54,11 +55,12 @@ juce::String OrvanelEditor::MenuPreReglages::nomPour (const parametres::Valeurs&
 void OrvanelEditor::MenuPreReglages::suivre()
 {
     // Only a change of the values costs the comparisons.
-    const auto v = prereglages::actuelles (processeur.parametres);
+    if (const auto v = prereglages::actuelles (processeur.parametres); v != vues)
+        nommer (v);
+}
 
-    if (v == vues && nomAffiche.isNotEmpty())
-        return;
-
+void OrvanelEditor::MenuPreReglages::nommer (const parametres::Valeurs& v)
+{
     vues = v;
 
     if (personnel.has_value() && ! parametres::memes (personnel->valeurs, v))
@@ -70,7 +72,6 @@ void OrvanelEditor::MenuPreReglages::suivre()
         repaint();
     }
 }
-
 //==============================================================================
 void OrvanelEditor::MenuPreReglages::paint (juce::Graphics& g)
 {
@@ -110,7 +111,6 @@ void OrvanelEditor::MenuPreReglages::mouseDown (const juce::MouseEvent&)
 juce::PopupMenu OrvanelEditor::MenuPreReglages::menu()
 {
     relire();
-    suivre();
 
     juce::PopupMenu m;
     m.setLookAndFeel (&getLookAndFeel());
@@ -170,8 +170,7 @@ void OrvanelEditor::MenuPreReglages::choisir (int id)
     else if (id == SUPPRIMER)   supprimer();
     else if (id == OUVRIR)      ouvrirDossier();
 
-    nomAffiche.clear();
-    suivre();
+    nommer (prereglages::actuelles (processeur.parametres));
 }
 
 //==============================================================================
@@ -200,8 +199,6 @@ void OrvanelEditor::MenuPreReglages::ecrire (const juce::String& nom)
         return signaler (texte ("Impossible d'enregistrer le préréglage"), fait.getErrorMessage());
 
     relire();
-    nomAffiche.clear();
-    suivre();
 }
 
 void OrvanelEditor::MenuPreReglages::renommer (const juce::String& propose)
@@ -236,8 +233,6 @@ void OrvanelEditor::MenuPreReglages::changerNom (const juce::String& nom, bool r
         return signaler (texte ("Impossible de renommer le préréglage"), fait.getErrorMessage());
 
     relire();
-    nomAffiche.clear();
-    suivre();
 }
 
 void OrvanelEditor::MenuPreReglages::supprimer()
@@ -256,8 +251,6 @@ void OrvanelEditor::MenuPreReglages::supprimer()
             return signaler (texte ("Impossible de supprimer le préréglage"), fait.getErrorMessage());
 
         relire();
-        nomAffiche.clear();
-        suivre();
     });
 }
 

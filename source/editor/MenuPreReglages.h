@@ -59,7 +59,11 @@ public:
     std::unique_ptr<orvanel::Dialogue> dialogue;
 
 private:
+    /** Reads the folder again, and names what the values are. */
     void relire();
+
+    /** Names what `v` is, whatever was shown. */
+    void nommer (const orvanel::parametres::Valeurs& v);
     juce::String nomPour (const orvanel::parametres::Valeurs&) const;
     void ecrire (const juce::String& nom);
     void changerNom (const juce::String& nom, bool remplacer);
