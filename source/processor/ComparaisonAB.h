@@ -27,9 +27,6 @@ public:
     /** Copies the side in use to the other. */
     void copier (const juce::AudioProcessorValueTreeState&);
 
-    /** The waiting side's values, if it has been set. */
-    const std::optional<parametres::Valeurs>& enAttente() const noexcept { return autre; }
-
 private:
     Cote cote = Cote::a;
     std::optional<parametres::Valeurs> autre;
