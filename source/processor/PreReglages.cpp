@@ -156,6 +156,11 @@ Lecture lire (const void* donnees, size_t taille)
 
 Lecture lire (const juce::File& fichier)
 {
+    return lire (fichier, [] (const char* octets, size_t taille) { return lire (octets, taille); });
+}
+
+Lecture lire (const juce::File& fichier, const std::function<Lecture (const char*, size_t)>& lecteur)
+{
     using Issue = fichiers::FichierLu::Issue;
     const auto lu = fichiers::lireCourt (fichier, TAILLE_MAX);
 
@@ -165,7 +170,7 @@ Lecture lire (const juce::File& fichier)
     if (lu.issue == Issue::tropGrand)
         return echec (utf8 ("ce n'est pas un fichier de réglages d'Orvanel (bien trop grand)"));
 
-    return lire (lu.octets.getData(), lu.octets.getSize());
+    return lecteur (static_cast<const char*> (lu.octets.getData()), lu.octets.getSize());
 }
 
 juce::String texte (const Valeurs& valeurs)

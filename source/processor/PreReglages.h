@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -54,6 +55,10 @@ Lecture lire (const void* donnees, size_t taille);
 /** Reads a settings file of at most 1 MiB; a FIFO or a device is refused
     before any read. */
 Lecture lire (const juce::File&);
+
+/** The same, with the file's bytes read by `lecteur` (a reader that also
+    takes other formats) once they are in. */
+Lecture lire (const juce::File&, const std::function<Lecture (const char* octets, size_t taille)>& lecteur);
 
 /** The XML text a preset file holds for these values. */
 juce::String texte (const Valeurs&);

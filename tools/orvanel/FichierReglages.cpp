@@ -2,7 +2,6 @@
 #include "Texte.h"
 
 #include "link/LectureJson.h"
-#include "processor/FichierCourt.h"
 #include "processor/Parametres.h"
 
 #include <array>
@@ -114,21 +113,9 @@ namespace
 
 Lecture lireReglages (const juce::File& fichier)
 {
-    using Issue = orvanel::fichiers::FichierLu::Issue;
-    const auto lu = orvanel::fichiers::lireCourt (fichier, orvanel::prereglages::TAILLE_MAX);
-
-    if (lu.issue == Issue::echec)
-        return echec (lu.raison);
-
-    if (lu.issue == Issue::tropGrand)
-        return echec (utf8 ("ce n'est pas un fichier de réglages d'Orvanel (bien trop grand)"));
-
-    const auto* octets = static_cast<const char*> (lu.octets.getData());
-    const auto taille = lu.octets.getSize();
-
-    if (estJson (octets, taille))
-        return lireAnalyse (octets, taille);
-
-    return orvanel::prereglages::lire (octets, taille);
+    return orvanel::prereglages::lire (fichier, [] (const char* octets, size_t taille)
+    {
+        return estJson (octets, taille) ? lireAnalyse (octets, taille) : orvanel::prereglages::lire (octets, taille);
+    });
 }
 }
